@@ -1,0 +1,17 @@
+// Controller operations that clicks and keys trigger. Portable; platform effects go through
+// app/platform.h.
+#pragma once
+#include <string>
+
+#include "render/ui_language.h"
+
+void openSheet(int sheetId);
+void closeSheet();
+void showError(const std::string& key, const std::wstring& argument);
+void finishIntro();
+void chooseLanguage(UiLanguage language);
+void switchLanguage(UiLanguage language);
+void applyWindowTitle();
+void launchGame();
+void openStorePage();
+void performAction(int hitId);

@@ -1,0 +1,4 @@
+#include "app/app_state.h"
+
+AppState app;
+bool layerDirty = true;

@@ -1,0 +1,97 @@
+// The single process-wide state record, owned by the UI thread. Portable: handles and
+// device resources are kept as opaque pointers so the controller logic is testable natively.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "install/payload_file.h"
+#include "location/game_location.h"
+#include "render/hit_region.h"
+#include "render/ui_language.h"
+
+struct InstallJob;
+
+enum SheetId : int { NoSheet = 0, LanguageSheet = 1, DoneSheet = 2, ErrorSheet = 3 };
+
+constexpr int steamAppId = 2468013;
+constexpr const wchar_t* gameExecutable = L"Velnari.exe";
+constexpr int closeTimer = 2;
+constexpr const wchar_t* bilingualTitle =
+    L"HALDEN GAMES  \u00B7  \u7EB8\u706F\u7B3C\u4E0E\u767D\u732B / \u7D19\u71C8\u7C60\u8207\u767D\u8C93";
+
+struct SpeedSample {
+    double time;
+    int64_t bytes;
+};
+
+struct AppState {
+    // window, clock
+    void* mainWindow = nullptr;  // HWND
+    std::wstring selfDir;
+    double frameTime = 0;
+    int64_t clockFrequency = 0;
+    int64_t clockStart = 0;
+    UiLanguage uiLanguage = Simplified;
+
+    // intro
+    const unsigned char* introResource = nullptr;
+    uint32_t introResourceSize = 0;
+    int introFrameCount = 0;
+    int introFps = 30;
+    double introStart = 0;
+    double introFadeOutStart = -1;
+    int introShownFrame = -1;
+    bool introFinished = false;
+    double mainFadeInStart = -1;
+
+    // location
+    LocationState locationState = Detecting;
+    std::wstring gamePath;
+    std::wstring suggestedPath;
+    std::wstring pickedPath;
+    bool detectionRunning = false;
+
+    // payload, target
+    Payload payload;
+    int64_t freeBytes = -1;
+    int64_t diskTotalBytes = -1;
+    int64_t existingBytes = 0;
+    bool patchInstalled = false;
+
+    // install
+    int installPhase = 0;  // 0 idle, 1 installing
+    InstallJob* installJob = nullptr;
+    double installStartTime = 0;
+    double shownFraction = 0;
+    double bytesPerSecond = 0;
+    double completionTime = -1;
+    std::vector<SpeedSample> speedSamples;
+    bool closeRequested = false;
+
+    // sheets
+    SheetId activeSheet = NoSheet;
+    double sheetOpenTime = 0;
+    double sheetCloseStart = -1;
+    SheetId closingSheet = NoSheet;
+    std::string sheetKey;
+    std::wstring sheetArg;
+    int langFocus = -1;
+
+    // window, input
+    bool fullscreen = false;
+    int32_t savedStyle = 0;
+    std::vector<HitRegion> hitRegions;
+    std::map<int, float> hoverAmount;
+    int hoveredId = 0;
+    int pressedId = 0;
+    float mouseX = -1;
+    float mouseY = -1;
+};
+
+extern AppState app;
+
+// True forces the next frame to redraw the cached main layer.
+extern bool layerDirty;

@@ -1,0 +1,223 @@
+// Process entry: start-up in its fixed order, the paced main loop and the shut-down.
+#include <windows.h>
+#include <objbase.h>
+
+#include "app/actions.h"
+#include "app/app_state.h"
+#include "app/log.h"
+#include "app/options.h"
+#include "app/platform.h"
+#include "app/screenshot.h"
+#include "app/window_fit.h"
+#include "app/window_win32.h"
+#include "audio/audio.h"
+#include "install/install.h"
+#include "location/location.h"
+#include "render/render.h"
+#include "render/strings.h"
+#include "resources/resource_ids.h"
+#include "screens/intro_format.h"
+
+static const wchar_t windowClassName[] = L"HaldenPatchSetup";
+static const wchar_t mutexName[] = L"HaldenVelnariPatchSetup";
+
+static UiLanguage defaultLanguage() {
+    LANGID id = GetUserDefaultUILanguage();
+    return (id == 0x0404 || id == 0x0C04 || id == 0x1404) ? Traditional : Simplified;
+}
+
+// A missing or empty resource gives null and 0.
+static const void* loadRcData(int id, size_t* size) {
+    *size = 0;
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    if (!info) return nullptr;
+    HGLOBAL handle = LoadResource(module, info);
+    const void* data = handle ? LockResource(handle) : nullptr;
+    DWORD bytes = SizeofResource(module, info);
+    if (!data || bytes == 0) return nullptr;
+    *size = bytes;
+    return data;
+}
+
+// A second instance brings the first window forward when its one-language title matches.
+static void activateFirstInstance() {
+    UiLanguage keep = app.uiLanguage;
+    for (int language = 0; language < 2; ++language) {
+        app.uiLanguage = (UiLanguage)language;
+        HWND other = FindWindowW(windowClassName, uiText("winTitle"));
+        app.uiLanguage = keep;
+        if (other) {
+            if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+            SetForegroundWindow(other);
+            return;
+        }
+    }
+}
+
+static int runMainLoop() {
+    MSG msg;
+    for (;;) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return 0;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (IsIconic((HWND)app.mainWindow)) {
+            WaitMessage();
+            continue;
+        }
+        double t0 = clockNow();
+        renderFrame();
+        double dt = clockNow() - t0;
+        if (dt < 0.012) Sleep((DWORD)((0.0166 - dt) * 1000));
+    }
+}
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    LARGE_INTEGER value;
+    QueryPerformanceFrequency(&value);
+    app.clockFrequency = value.QuadPart;
+    QueryPerformanceCounter(&value);
+    app.clockStart = value.QuadPart;
+
+    wchar_t path[MAX_PATH] = {};
+    DWORD tempLength = GetTempPathW(MAX_PATH, path);
+    if (tempLength == 0 || tempLength >= MAX_PATH) path[0] = 0;
+    std::wstring log = std::wstring(path) + L"VelnariPatchSetup.log";
+    logPath = log.size() < MAX_PATH ? log : std::wstring();
+
+    parseCommandLine();
+
+    wchar_t modulePath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+    app.selfDir = modulePath;
+    size_t slash = app.selfDir.find_last_of(L'\\');
+    if (slash != std::wstring::npos) app.selfDir.resize(slash);
+
+    logLine(L"start %s", GetCommandLineW());
+
+    app.uiLanguage = options.lang >= 0 ? (options.lang == 1 ? Traditional : Simplified) : defaultLanguage();
+
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    if (!createDeviceIndependentResources()) {
+        MessageBoxW(nullptr, L"Direct2D is not available on this system.", L"HALDEN GAMES", MB_ICONERROR);
+        return 1;
+    }
+
+    app.payload = scanPayload(app.selfDir);
+    logLine(L"patch: %d files, %lld bytes", (int)app.payload.files.size(), (long long)app.payload.totalBytes);
+
+    size_t introSize = 0;
+    const void* intro = loadRcData(IDR_INTRO_FILM, &introSize);
+    IntroFilm film;
+    if (acceptIntroResource((const uint8_t*)intro, (uint32_t)introSize, film)) {
+        app.introResource = film.data;
+        app.introResourceSize = film.size;
+        app.introFrameCount = film.frameCount;
+        app.introFps = film.fps;
+    }
+
+    if (!options.shot.empty()) {
+        int code = takeScreenshot();
+        CoUninitialize();
+        return code;
+    }
+
+    // The first instance's mutex lives until the process ends. Test installs use an
+    // unnamed one so they never count as a second instance.
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, options.testInstall.empty() ? mutexName : nullptr);
+    DWORD mutexError = GetLastError();
+    if (mutex && mutexError == ERROR_ALREADY_EXISTS && !options.elevated) {
+        activateFirstInstance();
+        return 0;
+    }
+
+    bool skipIntro = options.elevated || !options.testInstall.empty();
+    size_t musicSize = 0, introSoundSize = 0;
+    const void* music = loadRcData(IDR_MUSIC, &musicSize);
+    const void* introSound = loadRcData(IDR_INTRO_SOUND, &introSoundSize);
+    if (!options.silent)
+        audioInit(music, musicSize, skipIntro ? nullptr : introSound, skipIntro ? 0 : introSoundSize);
+    if (options.mute || !options.testInstall.empty()) audioSetMuted(true);
+
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = windowClassName;
+    RegisterClassExW(&wc);
+
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    int clientW = options.width > 0 ? options.width : 1920;
+    int clientH = options.height > 0 ? options.height : 1080;
+    RECT frame = {0, 0, clientW, clientH};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    int frameW = (frame.right - frame.left) - clientW;
+    int frameH = (frame.bottom - frame.top) - clientH;
+    WindowPlacementPlan plan = fitWindow(work.left, work.top, work.right - work.left, work.bottom - work.top,
+                                         frameW, frameH, options.width, options.height);
+
+    std::wstring title = (options.lang >= 0 || options.elevated) ? uiText("winTitle") : bilingualTitle;
+    HWND window = CreateWindowExW(0, windowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, plan.x, plan.y,
+                                  plan.outerW, plan.outerH, nullptr, nullptr, instance, nullptr);
+    if (!window) {
+        // Without a window no WM_QUIT would ever come; leave instead of spinning forever.
+        logLine(L"exit");
+        return 1;
+    }
+    app.mainWindow = window;
+
+    buildIconGeometries();
+    app.frameTime = clockNow();
+
+    if (skipIntro) {
+        app.introFinished = true;
+        app.mainFadeInStart = app.frameTime;
+        audioStartBgm();
+        if (app.payload.files.empty()) showError("noPayload", L"");
+        if (!options.dir.empty() && isGameFolder(options.dir)) {
+            app.gamePath = diskCasePath(options.dir);
+            app.locationState = Picked;
+            refreshInstallState();
+        }
+        if (!options.testInstall.empty()) {
+            app.gamePath = options.testInstall;
+            app.locationState = Picked;
+            refreshInstallState();
+        } else if (app.gamePath.empty()) {
+            startDetection();
+        }
+    } else {
+        app.introStart = app.frameTime;
+        audioStartIntroSound();
+        startDetection();
+        if (!app.introResource) finishIntro();
+    }
+
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+
+    if (options.elevated && !app.gamePath.empty() &&
+        (app.locationState == Found || app.locationState == Picked || app.locationState == Forced))
+        startInstall();
+    if (!options.testInstall.empty()) startInstall();
+
+    runMainLoop();
+
+    discardDeviceResources();
+    audioShutdown();
+    CoUninitialize();
+    logLine(L"exit");
+    return 0;
+}

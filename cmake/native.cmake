@@ -1,0 +1,66 @@
+# Native tree: portable logic with GoogleTest under sanitizers, fuzz targets, the asset
+# pipeline, and the two mingw trees (x86_64 for the Wine tests, i686 for shipping) built
+# as external projects so one build and one ctest run cover everything.
+include(ExternalProject)
+enable_testing()
+
+set(VELNARI_SANITIZE "address,undefined" CACHE STRING "sanitizers for the native tests (empty: none)")
+if(VELNARI_SANITIZE)
+  add_compile_options(-fsanitize=${VELNARI_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${VELNARI_SANITIZE})
+endif()
+
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_library(velnari_core STATIC ${VELNARI_PORTABLE_SOURCES})
+target_include_directories(velnari_core PUBLIC ${CMAKE_SOURCE_DIR} ${MINIMP3_INCLUDE_DIR})
+target_compile_options(velnari_core PRIVATE -Wall -Wextra)
+
+file(GLOB native_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/native/*.cpp")
+add_executable(native_tests ${native_tests})
+target_link_libraries(native_tests PRIVATE velnari_core GTest::gtest_main GTest::gmock)
+include(GoogleTest)
+gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
+
+# Fuzz targets (tests/fuzz/fuzz_*.cpp), built only with clang's libFuzzer; each runs for a
+# bounded time as a test.
+set(VELNARI_FUZZ_SECONDS 20 CACHE STRING "seconds each fuzz target runs in the test command")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  file(GLOB fuzzers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp")
+  foreach(f IN LISTS fuzzers)
+    get_filename_component(name ${f} NAME_WE)
+    add_executable(${name} ${f})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE velnari_core)
+    add_test(NAME ${name} COMMAND ${name} -max_total_time=${VELNARI_FUZZ_SECONDS} -rss_limit_mb=1024 -print_final_stats=0)
+    set_tests_properties(${name} PROPERTIES LABELS fuzz)
+  endforeach()
+endif()
+
+# Build-time assets (pictures, film, sounds, icon) made from sources in resources/.
+include(${CMAKE_SOURCE_DIR}/resources/assets.cmake)
+
+# The two Windows builds.
+foreach(arch x86_64 i686)
+  ExternalProject_Add(win_${arch}
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/win-${arch}
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-${arch}.cmake
+      -DCMAKE_BUILD_TYPE=Release
+      -DVELNARI_ASSET_DIR=${VELNARI_ASSET_DIR}
+      -DVELNARI_NODE_MODULES=${VELNARI_NODE_MODULES}
+      -DVELNARI_WIN_TESTS=$<IF:$<STREQUAL:${arch},x86_64>,ON,OFF>
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    USES_TERMINAL_BUILD ON
+    DEPENDS velnari_assets)
+endforeach()
+
+set(VELNARI_WIN64_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
+set(VELNARI_WIN32_DIR ${CMAKE_BINARY_DIR}/win-i686)
+include(${CMAKE_SOURCE_DIR}/tests/harness/tests.cmake)

@@ -1,0 +1,49 @@
+# mingw tree: the program itself, its Win32-side tests and the small harness helpers.
+set(VELNARI_ASSET_DIR "" CACHE PATH "folder of generated resource files")
+option(VELNARI_WIN_TESTS "build the GoogleTest programs that run under Wine" OFF)
+
+set(VELNARI_WIN_LIBS d2d1 dwrite windowscodecs ole32 oleaut32 uuid shell32 shlwapi user32 gdi32 winmm advapi32 comctl32)
+set(VELNARI_WIN_FLAGS -municode -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601)
+set(VELNARI_STATIC -static -static-libgcc -static-libstdc++)
+
+add_library(velnari_core STATIC ${VELNARI_PORTABLE_SOURCES})
+target_include_directories(velnari_core PUBLIC ${CMAKE_SOURCE_DIR} ${MINIMP3_INCLUDE_DIR})
+target_compile_options(velnari_core PUBLIC ${VELNARI_WIN_FLAGS} PRIVATE -Wall -Wextra)
+
+list(FILTER VELNARI_WIN32_SOURCES EXCLUDE REGEX "/app/main_win32\\.cpp$")
+add_library(velnari_win STATIC ${VELNARI_WIN32_SOURCES})
+target_link_libraries(velnari_win PUBLIC velnari_core ${VELNARI_WIN_LIBS})
+target_compile_options(velnari_win PRIVATE -Wall -Wextra)
+
+# The resource script finds generated files through the include path.
+set(rc_file ${CMAKE_SOURCE_DIR}/resources/app.rc)
+set_source_files_properties(${rc_file} PROPERTIES
+  OBJECT_DEPENDS "${VELNARI_ASSET_DIR}/stamp")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001 -I${VELNARI_ASSET_DIR} -I${CMAKE_SOURCE_DIR}/resources")
+enable_language(RC)
+
+add_executable(VelnariPatchSetup WIN32 ${CMAKE_SOURCE_DIR}/app/main_win32.cpp ${rc_file})
+target_link_libraries(VelnariPatchSetup PRIVATE velnari_win)
+target_link_options(VelnariPatchSetup PRIVATE ${VELNARI_STATIC} -municode -mwindows)
+set_target_properties(VelnariPatchSetup PROPERTIES OUTPUT_NAME VelnariPatchSetup)
+
+# Harness helpers for the end-to-end tests (window lookup, stub game, URL recorder, ...).
+file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/harness/*.cpp")
+foreach(h IN LISTS helpers)
+  get_filename_component(name ${h} NAME_WE)
+  add_executable(${name} ${h})
+  target_compile_options(${name} PRIVATE ${VELNARI_WIN_FLAGS})
+  target_link_libraries(${name} PRIVATE ${VELNARI_WIN_LIBS})
+  target_link_options(${name} PRIVATE ${VELNARI_STATIC} -municode)
+endforeach()
+
+if(VELNARI_WIN_TESTS)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  file(GLOB win_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/win/*.cpp")
+  add_executable(win_tests ${win_tests})
+  target_compile_options(win_tests PRIVATE ${VELNARI_WIN_FLAGS})
+  target_link_libraries(win_tests PRIVATE velnari_win GTest::gtest_main)
+  target_link_options(win_tests PRIVATE ${VELNARI_STATIC})
+endif()

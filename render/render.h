@@ -1,0 +1,8 @@
+// Drawing device and frame pipeline (Win32 side).
+#pragma once
+
+bool createDeviceIndependentResources();
+void buildIconGeometries();
+void renderFrame();
+void discardDeviceResources();
+void resizeWindowTarget(unsigned width, unsigned height);

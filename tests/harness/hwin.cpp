@@ -1,0 +1,34 @@
+// Test helper: finds the installer's window by its Win32 class, which X11 cannot see.
+//   hwin find            prints the window handle; exit 1 when there is none
+//   hwin close           posts WM_CLOSE to it
+//   hwin title           prints its title as UTF-8
+//   hwin rect            prints the client size and window rectangle
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+int wmain(int argc, wchar_t** argv) {
+    HWND w = FindWindowW(L"HaldenPatchSetup", nullptr);
+    if (!w) return 1;
+    const wchar_t* verb = argc > 1 ? argv[1] : L"find";
+    if (!wcscmp(verb, L"find")) {
+        printf("%llu\n", (unsigned long long)(UINT_PTR)w);
+    } else if (!wcscmp(verb, L"close")) {
+        PostMessageW(w, WM_CLOSE, 0, 0);
+    } else if (!wcscmp(verb, L"title")) {
+        wchar_t title[512];
+        GetWindowTextW(w, title, 512);
+        char utf8[2048];
+        WideCharToMultiByte(CP_UTF8, 0, title, -1, utf8, sizeof utf8, nullptr, nullptr);
+        printf("%s\n", utf8);
+    } else if (!wcscmp(verb, L"rect")) {
+        RECT c, r;
+        GetClientRect(w, &c);
+        GetWindowRect(w, &r);
+        printf("client %ld %ld window %ld %ld %ld %ld\n", c.right, c.bottom, r.left, r.top, r.right, r.bottom);
+    } else {
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,105 @@
+# Shared helpers for tests that run the Windows build under Wine with an Xvfb display.
+# Source it with VELNARI_BUILD set to the native build tree (ctest passes it).
+: "${VELNARI_BUILD:?VELNARI_BUILD must name the build tree}"
+HARNESS_DIR="$VELNARI_BUILD/harness"
+VELNARI_WIN64="${VELNARI_WIN64:-$VELNARI_BUILD/win-x86_64}"
+VELNARI_EXE="$VELNARI_WIN64/VelnariPatchSetup.exe"
+HWIN="$VELNARI_WIN64/hwin.exe"
+BASE_PREFIX="$HARNESS_DIR/prefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$BASE_PREFIX}"
+[ -f "$HARNESS_DIR/display" ] && export DISPLAY="$(cat "$HARNESS_DIR/display")"
+
+wine_cmd() { wine "$@"; }
+
+# A private copy of the base prefix for one test, so registry, drives and the log are its own.
+# Its wineserver is stopped and the copy removed when the calling shell exits.
+use_fresh_prefix() {
+    local name=$1
+    local dir="$HARNESS_DIR/prefixes/$name"
+    rm -rf "$dir"
+    mkdir -p "$HARNESS_DIR/prefixes"
+    cp -a "$BASE_PREFIX" "$dir"
+    export WINEPREFIX="$dir"
+    TEST_ARTIFACTS="$HARNESS_DIR/artifacts/$name"
+    rm -rf "$TEST_ARTIFACTS"
+    mkdir -p "$TEST_ARTIFACTS"
+    trap 'harness_finish' EXIT
+}
+
+harness_finish() {
+    local rc=$?
+    wineserver -k >/dev/null 2>&1 || true
+    # Keep the log beside the artefacts; drop the prefix copy.
+    [ -n "${TEST_ARTIFACTS:-}" ] && [ -f "$(log_file)" ] && cp "$(log_file)" "$TEST_ARTIFACTS/" 2>/dev/null
+    case "$WINEPREFIX" in "$HARNESS_DIR"/prefixes/*) rm -rf "$WINEPREFIX" ;; esac
+    [ "$rc" -eq 0 ] && [ -n "${TEST_ARTIFACTS:-}" ] && [ -z "${KEEP_ARTIFACTS:-}" ] && rm -rf "$TEST_ARTIFACTS"
+    return $rc
+}
+
+temp_dir() { echo "$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/Temp"; }
+log_file() { echo "$(temp_dir)/VelnariPatchSetup.log"; }
+
+# Windows path of a Unix path (through drive Z:).
+winpath() { echo "Z:$(echo "$1" | sed 's|/|\\|g')"; }
+
+# Starts the installer (or another exe) in the background; sets APP_PID.
+start_app() {
+    local exe=$1
+    shift
+    wine "$exe" "$@" >>"${TEST_ARTIFACTS:-/tmp}/wine-output.txt" 2>&1 &
+    APP_PID=$!
+}
+
+# Waits until the main window exists; prints its X window id.
+wait_window() {
+    local timeout=${1:-30} waited=0 wid
+    while [ "$waited" -lt $((timeout * 10)) ]; do
+        wid=$(xdotool search --class velnaripatchsetup.exe 2>/dev/null | tail -n 1)
+        if [ -n "$wid" ] && wine "$HWIN" find >/dev/null 2>&1; then
+            echo "$wid"
+            return 0
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    return 1
+}
+
+# Waits for a line in the log matching an extended regular expression.
+wait_log() {
+    local pattern=$1 timeout=${2:-30} waited=0
+    while [ "$waited" -lt $((timeout * 10)) ]; do
+        grep -aEq "$pattern" "$(log_file)" 2>/dev/null && return 0
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    echo "timed out waiting for log line /$pattern/" >&2
+    [ -f "$(log_file)" ] && cat "$(log_file)" >&2
+    return 1
+}
+
+# Waits for a background process of this shell to end; sets EXIT_CODE.
+wait_exit() {
+    local pid=$1 timeout=${2:-30} waited=0
+    while kill -0 "$pid" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        if [ "$waited" -ge $((timeout * 10)) ]; then
+            echo "process $pid still running after ${timeout}s" >&2
+            return 1
+        fi
+    done
+    wait "$pid"
+    EXIT_CODE=$?
+}
+
+screenshot() { # window-id output.png
+    /usr/bin/import -window "$1" "$2"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$(log_file)" ] && { echo "--- log:" >&2; cat "$(log_file)" >&2; }
+    exit 1
+}

@@ -1,0 +1,34 @@
+# Tests that run the Windows build under Wine: one Xvfb and one base prefix for the whole
+# run (a ctest fixture), each test in its own copy of the prefix.
+set(harness ${CMAKE_SOURCE_DIR}/tests/harness)
+set(harness_env
+  VELNARI_BUILD=${CMAKE_BINARY_DIR}
+  VELNARI_SOURCE=${CMAKE_SOURCE_DIR}
+  VELNARI_WIN64=${VELNARI_WIN64_DIR}
+  VELNARI_WIN32=${VELNARI_WIN32_DIR}
+  VELNARI_ASSETS=${VELNARI_ASSET_DIR})
+
+add_test(NAME harness_setup COMMAND bash ${harness}/setup.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(harness_setup PROPERTIES FIXTURES_SETUP wine LABELS wine)
+add_test(NAME harness_cleanup COMMAND bash ${harness}/cleanup.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(harness_cleanup PROPERTIES FIXTURES_CLEANUP wine LABELS wine)
+
+add_test(NAME win_tests COMMAND bash ${harness}/run_wine_test.sh ${VELNARI_WIN64_DIR}/win_tests.exe)
+set_tests_properties(win_tests PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${harness_env}" LABELS wine TIMEOUT 600)
+
+# End-to-end scripts: tests/e2e/<name>.sh, each a ctest test.
+file(GLOB e2e_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+foreach(script IN LISTS e2e_scripts)
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e_${name} COMMAND bash ${script})
+  set_tests_properties(e2e_${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${harness_env}"
+    LABELS "wine;e2e" TIMEOUT 300 RESOURCE_LOCK display)
+endforeach()
+
+# Build checks of the shipped i686 program (never run here).
+file(GLOB build_checks CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/build/*.sh)
+foreach(script IN LISTS build_checks)
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME build_${name} COMMAND bash ${script})
+  set_tests_properties(build_${name} PROPERTIES ENVIRONMENT "${harness_env}" LABELS build)
+endforeach()

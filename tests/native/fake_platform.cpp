@@ -1,0 +1,30 @@
+#include "tests/native/fake_platform.h"
+
+#include <cstdarg>
+
+#include "app/log.h"
+#include "app/platform.h"
+
+FakePlatform fake;
+
+void resetFakePlatform() { fake = FakePlatform{}; }
+
+double clockNow() { return fake.now; }
+void setWindowTitle(const std::wstring& title) { fake.titles.push_back(title); }
+int shellOpen(const std::wstring& target) {
+    fake.opened.push_back(target);
+    if (fake.shellResults.empty()) return 42;
+    int r = fake.shellResults.front();
+    fake.shellResults.erase(fake.shellResults.begin());
+    return r;
+}
+void setCloseTimer(int milliseconds) { fake.closeTimers.push_back(milliseconds); }
+void postCloseMessage() { ++fake.closeMessages; }
+void toggleFullscreen() { ++fake.fullscreenToggles; }
+
+void logLine(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    fake.logLines.push_back(formatMessage(format, args));
+    va_end(args);
+}

@@ -1,0 +1,18 @@
+// Recording fakes for the platform effects of the portable controller.
+#pragma once
+#include <string>
+#include <vector>
+
+struct FakePlatform {
+    double now = 0;
+    std::vector<std::wstring> titles;
+    std::vector<std::wstring> opened;     // every shellOpen target, in order
+    std::vector<int> shellResults;        // results handed out in order; 42 once exhausted
+    std::vector<int> closeTimers;
+    int closeMessages = 0;
+    int fullscreenToggles = 0;
+    std::vector<std::wstring> logLines;   // formatted messages
+};
+
+extern FakePlatform fake;
+void resetFakePlatform();
