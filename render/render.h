@@ -6,3 +6,4 @@ void buildIconGeometries();
 void renderFrame();
 void discardDeviceResources();
 void resizeWindowTarget(unsigned width, unsigned height);
+void resetTextCache();  // drops cached text layouts (fonts differ by language)

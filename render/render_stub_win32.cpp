@@ -19,3 +19,4 @@ void renderFrame() {
 }
 void discardDeviceResources() {}
 void resizeWindowTarget(unsigned, unsigned) {}
+void resetTextCache() {}

@@ -8,4 +8,3 @@ std::wstring formatText(const char* key, const std::wstring& a0 = L"", const std
                         const std::wstring& a2 = L"", const std::wstring& a3 = L"");
 std::wstring formatBytes(int64_t n);
 std::wstring formatDuration(double seconds);
-void resetTextCache();

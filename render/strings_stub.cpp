@@ -16,4 +16,3 @@ std::wstring formatText(const char* key, const std::wstring&, const std::wstring
 }
 std::wstring formatBytes(int64_t n) { return std::to_wstring(n); }
 std::wstring formatDuration(double) { return L""; }
-void resetTextCache() {}

@@ -12,6 +12,7 @@ struct FakePlatform {
     int closeMessages = 0;
     int fullscreenToggles = 0;
     std::vector<std::wstring> logLines;   // formatted messages
+    std::vector<std::string> calls;       // names of faked subsystem operations, in call order
 };
 
 extern FakePlatform fake;

@@ -1,0 +1,40 @@
+// Native stand-ins for operations whose real bodies are Win32-side: each records its call.
+// When an operation moves into portable code, its stand-in here goes away.
+#include "audio/audio.h"
+#include "install/install.h"
+#include "location/location.h"
+#include "render/render.h"
+#include "tests/native/fake_platform.h"
+
+namespace {
+bool fakeMuted = false;
+void record(const char* name) { fake.calls.push_back(name); }
+}  // namespace
+
+// location
+bool isGameFolder(const std::wstring&) { record("isGameFolder"); return false; }
+std::wstring diskCasePath(const std::wstring& path) { record("diskCasePath"); return path; }
+void startDetection() { record("startDetection"); }
+void onDetectionResult(GameLocation* result) { record("onDetectionResult"); delete result; }
+void pickGameFolder() { record("pickGameFolder"); }
+void useSuggestedFolder() { record("useSuggestedFolder"); }
+void forcePickedFolder() { record("forcePickedFolder"); }
+
+// install
+Payload scanPayload(const std::wstring&) { record("scanPayload"); return Payload{}; }
+void refreshInstallState() { record("refreshInstallState"); }
+void startInstall() { record("startInstall"); }
+void pollInstall() { record("pollInstall"); }
+
+// audio
+bool audioInit(const void*, size_t, const void*, size_t) { record("audioInit"); return false; }
+void audioStartBgm() { record("audioStartBgm"); }
+void audioStartIntroSound() { record("audioStartIntroSound"); }
+void audioFadeOutIntroSound(float) { record("audioFadeOutIntroSound"); }
+void audioSetMuted(bool muted) { record("audioSetMuted"); fakeMuted = muted; }
+bool audioIsMuted() { return fakeMuted; }
+void audioFadeOutAll() { record("audioFadeOutAll"); }
+void audioShutdown() { record("audioShutdown"); }
+
+// render
+void resetTextCache() { record("resetTextCache"); }
