@@ -10,6 +10,7 @@ build=$(cd "${VELNARI_BUILD_DIR:-build}" && pwd)
 demo="$build/demo"
 export WINEPREFIX="$demo/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+mkdir -p "$demo"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "creating the demo Wine prefix (once)..."
   wineboot -i >/dev/null 2>&1
