@@ -15,6 +15,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "creating the demo Wine prefix (once)..."
   wineboot -i >/dev/null 2>&1
 fi
+# Registry edits reach the prefix files only when its wineserver ends; a server started
+# without a display would also keep the window off the display chosen below.
+wineserver -k >/dev/null 2>&1 || true
 
 # Demo Steam: its install folder in the registry, a second library on D:, the game in it.
 steam="$WINEPREFIX/drive_c/Program Files (x86)/Steam"
@@ -56,6 +59,7 @@ cp "$build/win-x86_64/hwin.exe" "$game/Velnari.exe"   # a stand-in executable
 [ -f "$game/data.xp3" ] || head -c 3000000 /dev/urandom > "$game/data.xp3"
 wine reg add 'HKCU\Software\Valve\Steam' /v SteamPath /t REG_SZ /d 'c:/program files (x86)/steam' /f >/dev/null 2>&1
 wine reg add 'HKLM\Software\Valve\Steam' /v InstallPath /t REG_SZ /d 'C:\Program Files (x86)\Steam' /f /reg:32 >/dev/null 2>&1
+wineserver -w
 
 # The installer folder as a publisher ships it: the program and the archives side by side.
 installer="$demo/installer"
@@ -72,7 +76,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 # No display: run it on a private Xvfb, take screenshots along the way, then close it.
-for n in $(seq 90 199); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
+for n in $(seq 200 299); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
 Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
