@@ -7,3 +7,6 @@ void renderFrame();
 void discardDeviceResources();
 void resizeWindowTarget(unsigned width, unsigned height);
 void resetTextCache();  // drops cached text layouts (fonts differ by language)
+
+// Set by screenshot mode: the pipeline then draws without the cached layer and sheets settle at once.
+extern bool screenshotMode;

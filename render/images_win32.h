@@ -1,0 +1,17 @@
+// Pictures decoded from the program's resources into bitmaps of the current target.
+#pragma once
+#include <d2d1.h>
+
+#include <cstddef>
+
+// The caller owns the result; null when the bytes do not decode or no target is current.
+ID2D1Bitmap* decodeImage(const void* data, size_t size);
+void loadImageResources();
+
+extern ID2D1Bitmap* imgKeyArt;
+extern ID2D1Bitmap* imgLogoSc;
+extern ID2D1Bitmap* imgLogoTc;
+extern ID2D1Bitmap* imgBanner;
+extern ID2D1Bitmap* imgMascotA;
+extern ID2D1Bitmap* imgMascotB;
+extern ID2D1Bitmap* introFrameBitmap;

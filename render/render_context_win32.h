@@ -1,0 +1,40 @@
+// The drawing context shared by the frame pipeline, the toolkit and every screen (UI thread only).
+#pragma once
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wincodec.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "render/hit_region.h"
+
+struct RenderContext {
+    ID2D1Factory* d2dFactory = nullptr;
+    IDWriteFactory* dwriteFactory = nullptr;
+    IWICImagingFactory* wicFactory = nullptr;
+    ID2D1RenderTarget* target = nullptr;  // window, layer or screenshot target
+    ID2D1SolidColorBrush* brush = nullptr;
+    std::map<std::wstring, IDWriteTextFormat*> textFormats;
+    std::map<std::wstring, IDWriteTextLayout*> textLayouts;
+    std::map<std::string, ID2D1LinearGradientBrush*> gradientBrushes;
+    std::wstring fontFamilySc;
+    std::wstring fontFamilyTc;
+    D2D1_MATRIX_3X2_F currentTransform = D2D1::Matrix3x2F::Identity();
+};
+
+extern RenderContext renderContext;
+
+// Frame-level state beside the context.
+extern ID2D1HwndRenderTarget* windowTarget;
+extern ID2D1BitmapRenderTarget* layerTarget;
+extern bool layerSheetBaked;
+extern bool targetLost;
+extern std::vector<HitRegion> layerHitRegions;
+
+// Makes newTarget the context's target with a fresh shared brush.
+void bindTargetResources(ID2D1RenderTarget* newTarget);
+// One complete frame on the context's target; returns EndDraw's result.
+HRESULT drawFrame(float width, float height);
+void drawMainLayer(float width, float height, float alpha);

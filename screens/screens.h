@@ -1,0 +1,9 @@
+// Entry points the frame pipeline calls; w and h are the window's size in pixels.
+#pragma once
+
+void drawBackdrop(float w, float h, float alpha);
+void drawDriftingFish(float w, float h, double time, float alpha, int count, int seed, float scale);
+void drawMainUi(float w, float h, float alpha);
+void drawKeyArtCard(float w, float h, float alpha);
+void drawSheet(float w, float h, int sheetId, float alpha);
+void drawIntro(float w, float h);
