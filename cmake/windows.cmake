@@ -24,7 +24,7 @@ enable_language(RC)
 
 add_executable(VelnariPatchSetup WIN32 ${CMAKE_SOURCE_DIR}/app/main_win32.cpp ${rc_file})
 target_link_libraries(VelnariPatchSetup PRIVATE velnari_win)
-target_link_options(VelnariPatchSetup PRIVATE ${VELNARI_STATIC} -municode -mwindows)
+target_link_options(VelnariPatchSetup PRIVATE ${VELNARI_STATIC} -municode -mwindows $<$<CONFIG:Release>:-s>)
 set_target_properties(VelnariPatchSetup PROPERTIES OUTPUT_NAME VelnariPatchSetup)
 
 # Harness helpers for the end-to-end tests (window lookup, stub game, URL recorder, ...).
