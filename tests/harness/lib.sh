@@ -103,3 +103,17 @@ fail() {
     [ -f "$(log_file)" ] && { echo "--- log:" >&2; cat "$(log_file)" >&2; }
     exit 1
 }
+
+# Routes a URL scheme (steam, https, ...) of the current prefix to the recorder; the URLs the
+# program opens then appear, one per line, in the file url_log prints.
+register_url_handler() {
+    local scheme=$1 dir="$WINEPREFIX/drive_c/harness"
+    mkdir -p "$dir"
+    cp "$VELNARI_WIN64/urlrecord.exe" "$dir/"
+    wine reg add "HKCR\\$scheme" /ve /d "URL:$scheme" /f >/dev/null 2>&1
+    wine reg add "HKCR\\$scheme" /v "URL Protocol" /d "" /f >/dev/null 2>&1
+    wine reg add "HKCR\\$scheme\\shell\\open\\command" /ve /d "\"C:\\harness\\urlrecord.exe\" \"%1\"" /f \
+        >/dev/null 2>&1
+}
+unregister_url_handler() { wine reg delete "HKCR\\$1" /f >/dev/null 2>&1; }
+url_log() { echo "$WINEPREFIX/drive_c/harness/urls.txt"; }
