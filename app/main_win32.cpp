@@ -40,18 +40,22 @@ static const void* loadRcData(int id, size_t* size) {
     return data;
 }
 
-// A second instance brings the first window forward when its one-language title matches.
+// A second instance brings the first window forward. The class alone could be another game's
+// installer, so the title must name this game: one of the one-language titles, or the
+// two-language title it carries until a language is chosen (a start during the intro or the
+// language sheet would otherwise find nothing and leave the first window hidden).
 static void activateFirstInstance() {
     UiLanguage keep = app.uiLanguage;
-    for (int language = 0; language < 2; ++language) {
+    HWND other = nullptr;
+    for (int language = 0; language < 2 && !other; ++language) {
         app.uiLanguage = (UiLanguage)language;
-        HWND other = FindWindowW(windowClassName, uiText("winTitle"));
+        other = FindWindowW(windowClassName, uiText("winTitle"));
         app.uiLanguage = keep;
-        if (other) {
-            if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
-            SetForegroundWindow(other);
-            return;
-        }
+    }
+    if (!other) other = FindWindowW(windowClassName, bilingualTitle);
+    if (other) {
+        if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+        SetForegroundWindow(other);
     }
 }
 

@@ -19,58 +19,16 @@ fi
 # without a display would also keep the window off the display chosen below.
 wineserver -k >/dev/null 2>&1 || true
 
-# Demo Steam: its install folder in the registry, a second library on D:, the game in it.
-steam="$WINEPREFIX/drive_c/Program Files (x86)/Steam"
-library="$demo/library"
-game="$library/steamapps/common/纸灯笼与白猫"
-mkdir -p "$steam/steamapps" "$steam/config" "$game"
-ln -sfn "$library" "$WINEPREFIX/dosdevices/d:"
-cat > "$steam/steamapps/libraryfolders.vdf" <<'VDF'
-"libraryfolders"
-{
-	"0"
-	{
-		"path"		"C:\\Program Files (x86)\\Steam"
-		"label"		""
-		"apps"
-		{
-		}
-	}
-	"1"
-	{
-		"path"		"D:\\"
-		"label"		""
-		"apps"
-		{
-			"2468013"		"734003200"
-		}
-	}
-}
-VDF
-cat > "$library/steamapps/appmanifest_2468013.acf" <<'ACF'
-"AppState"
-{
-	"appid"		"2468013"
-	"name"		"Velnari"
-	"installdir"		"纸灯笼与白猫"
-}
-ACF
-cp "$build/win-x86_64/hwin.exe" "$game/Velnari.exe"   # a stand-in executable
-[ -f "$game/data.xp3" ] || head -c 3000000 /dev/urandom > "$game/data.xp3"
-wine reg add 'HKCU\Software\Valve\Steam' /v SteamPath /t REG_SZ /d 'c:/program files (x86)/steam' /f >/dev/null 2>&1
-wine reg add 'HKLM\Software\Valve\Steam' /v InstallPath /t REG_SZ /d 'C:\Program Files (x86)\Steam' /f /reg:32 >/dev/null 2>&1
-wineserver -w
-
-# The installer folder as a publisher ships it: the program and the archives side by side.
-installer="$demo/installer"
-mkdir -p "$installer"
-cp "$build/win-x86_64/VelnariPatchSetup.exe" "$installer/"
-[ -f "$installer/data.xp3" ] || head -c 24000000 /dev/urandom > "$installer/data.xp3"
-[ -f "$installer/patch_chs.xp3" ] || head -c 6000000 /dev/urandom > "$installer/patch_chs.xp3"
+# Demo Steam with the game in a second library on D:, and the installer folder as a publisher
+# ships it: the program and the archives side by side.
+export VELNARI_BUILD="$build"
+source tests/harness/world.sh
+make_steam_world "$demo"
+make_installer_folder "$demo/installer" 24 6
 
 log="$WINEPREFIX/drive_c/users/$(id -un)/Temp/VelnariPatchSetup.log"
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  wine "$installer/VelnariPatchSetup.exe" "$@"
+  wine "$INSTALLER_EXE" "$@"
   echo "log: $log"
   exit 0
 fi
@@ -82,7 +40,7 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
 export DISPLAY=":$n"
 sleep 1
-wine "$installer/VelnariPatchSetup.exe" "$@" >/dev/null 2>&1 &
+wine "$INSTALLER_EXE" "$@" >/dev/null 2>&1 &
 app=$!
 wid=""
 for _ in $(seq 300); do

@@ -3,6 +3,8 @@
 //   hwin close           posts WM_CLOSE to it
 //   hwin title           prints its title as UTF-8
 //   hwin rect            prints the client size and window rectangle
+//   hwin foreground      prints yes when it is the foreground window, else no
+//   hwin minimize        minimises it; hwin iconic prints yes when it is minimised
 #include <windows.h>
 
 #include <cstdio>
@@ -27,6 +29,12 @@ int wmain(int argc, wchar_t** argv) {
         GetClientRect(w, &c);
         GetWindowRect(w, &r);
         printf("client %ld %ld window %ld %ld %ld %ld\n", c.right, c.bottom, r.left, r.top, r.right, r.bottom);
+    } else if (!wcscmp(verb, L"foreground")) {
+        printf("%s\n", GetForegroundWindow() == w ? "yes" : "no");
+    } else if (!wcscmp(verb, L"minimize")) {
+        ShowWindow(w, SW_MINIMIZE);
+    } else if (!wcscmp(verb, L"iconic")) {
+        printf("%s\n", IsIconic(w) ? "yes" : "no");
     } else {
         return 2;
     }

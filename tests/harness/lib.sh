@@ -11,6 +11,7 @@ export WINEPREFIX="${WINEPREFIX:-$BASE_PREFIX}"
 [ -f "$HARNESS_DIR/display" ] && export DISPLAY="$(cat "$HARNESS_DIR/display")"
 
 wine_cmd() { wine "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/world.sh"
 
 # A private copy of the base prefix for one test, so registry, drives and the log are its own.
 # Its wineserver is stopped and the copy removed when the calling shell exits.
