@@ -21,11 +21,6 @@
 static const wchar_t windowClassName[] = L"HaldenPatchSetup";
 static const wchar_t mutexName[] = L"HaldenVelnariPatchSetup";
 
-static UiLanguage defaultLanguage() {
-    LANGID id = GetUserDefaultUILanguage();
-    return (id == 0x0404 || id == 0x0C04 || id == 0x1404) ? Traditional : Simplified;
-}
-
 // A missing or empty resource gives null and 0.
 static const void* loadRcData(int id, size_t* size) {
     *size = 0;
@@ -101,7 +96,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     logLine(L"start %s", GetCommandLineW());
 
-    app.uiLanguage = options.lang >= 0 ? (options.lang == 1 ? Traditional : Simplified) : defaultLanguage();
+    app.uiLanguage = startupLanguage(options.lang, GetUserDefaultUILanguage());
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 

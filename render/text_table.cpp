@@ -1,0 +1,172 @@
+// The bilingual text table and its lookup. The table is fixed and static: screens look texts
+// up on every draw, and a language switch takes effect on the next frame.
+#include <cstring>
+
+#include "app/app_state.h"
+#include "render/strings.h"
+
+const TextRow textTable[] = {
+    {"winTitle", L"【海登游戏】《纸灯笼与白猫》补丁安装程序（简体中文）",
+     L"【海登遊戲】『紙燈籠與白貓』修補檔安裝程式（繁體中文）"},
+    {"badge", L"官方升级补丁",
+     L"官方升級修補檔"},
+    {"kicker", L"游戏补丁 · 自动安装器",
+     L"遊戲修補檔 · 自動安裝程式"},
+    {"locTitle", L"游戏安装位置",
+     L"遊戲安裝位置"},
+    {"detecting", L"正在检测 Steam 游戏…",
+     L"正在偵測 Steam 遊戲…"},
+    {"chipFound", L"已自动检测到 Steam 版游戏",
+     L"已自動偵測到 Steam 版遊戲"},
+    {"chipManual", L"已选择游戏目录",
+     L"已選擇遊戲資料夾"},
+    {"chipNotFound", L"未检测到游戏",
+     L"未偵測到遊戲"},
+    {"chipInvalid", L"不是游戏目录",
+     L"不是遊戲資料夾"},
+    {"chipPatched", L"补丁已安装",
+     L"修補檔已安裝"},
+    {"notFoundMsg", L"没有找到 Steam 版《纸灯笼与白猫》。请确认已在 Steam 中安装本游戏，然后点击「重新检测」，或手动选择游戏目录。",
+     L"沒有找到 Steam 版『紙燈籠與白貓』。請確認已在 Steam 中安裝本遊戲，然後點擊「重新偵測」，或手動選擇遊戲資料夾。"},
+    {"invalidMsg", L"该文件夹中没有 Velnari.exe。请选择游戏安装目录（Steam 库 → 右键游戏 → 管理 → 浏览本地文件）。",
+     L"該資料夾中沒有 Velnari.exe。請選擇遊戲安裝資料夾（Steam 收藏庫 → 在遊戲上按右鍵 → 管理 → 瀏覽本機檔案）。"},
+    {"pathNone", L"尚未选择游戏目录",
+     L"尚未選擇遊戲資料夾"},
+    {"browse", L"选择文件夹",
+     L"選擇資料夾"},
+    {"change", L"更改",
+     L"更改"},
+    {"redetect", L"重新检测",
+     L"重新偵測"},
+    {"store", L"打开 Steam 商店页 ›",
+     L"開啟 Steam 商店頁 ›"},
+    {"pickTitle", L"请选择《纸灯笼与白猫》的游戏安装目录",
+     L"請選擇『紙燈籠與白貓』的遊戲安裝資料夾"},
+    {"statPatch", L"补丁大小",
+     L"修補檔大小"},
+    {"statFree", L"目标磁盘剩余空间",
+     L"目標磁碟剩餘空間"},
+    {"statAfter", L"安装后剩余",
+     L"安裝後剩餘"},
+    {"notice", L"安装前请先关闭游戏。游戏运行时补丁文件会被占用，导致安装失败。",
+     L"安裝前請先關閉遊戲。遊戲執行時修補檔檔案會被佔用，導致安裝失敗。"},
+    {"notice2", L"如果游戏更新后补丁失效，请下载并安装最新版补丁。",
+     L"如果遊戲更新後修補檔失效，請下載並安裝最新版修補檔。"},
+    {"install", L"开始安装",
+     L"開始安裝"},
+    {"reinstall", L"重新安装",
+     L"重新安裝"},
+    {"installing", L"正在安装补丁…",
+     L"正在安裝修補檔…"},
+    {"errPickedTitle", L"这不是游戏目录",
+     L"這不是遊戲資料夾"},
+    {"errPicked", L"所选文件夹「{0}」中没有找到 Velnari.exe。\n请选择《纸灯笼与白猫》的安装目录（Steam 库 → 右键游戏 → 管理 → 浏览本地文件），或点击「自动检测」。",
+     L"所選資料夾「{0}」中沒有找到 Velnari.exe。\n請選擇『紙燈籠與白貓』的安裝資料夾（Steam 收藏庫 → 在遊戲上按右鍵 → 管理 → 瀏覽本機檔案），或點擊「自動偵測」。"},
+    {"errPickedFound", L"所选文件夹「{0}」不是游戏目录，但在其中找到了游戏目录：\n{1}\n是否使用该目录？",
+     L"所選資料夾「{0}」不是遊戲資料夾，但在其中找到了遊戲資料夾：\n{1}\n是否使用該資料夾？"},
+    {"useFound", L"使用找到的目录",
+     L"使用找到的資料夾"},
+    {"foundLead", L"所选文件夹不是游戏目录，但在其中找到了游戏：",
+     L"所選資料夾不是遊戲資料夾，但在其中找到了遊戲："},
+    {"foundAsk", L"使用找到的游戏目录，还是仍安装到所选文件夹？",
+     L"使用找到的遊戲資料夾，還是仍安裝到所選資料夾？"},
+    {"pickedLead", L"所选文件夹中没有找到 Velnari.exe：",
+     L"所選資料夾中沒有找到 Velnari.exe："},
+    {"pickedHint", L"可以重新选择，或仍然安装到这个文件夹。",
+     L"可以重新選擇，或仍然安裝到這個資料夾。"},
+    {"forceHere", L"仍安装到所选目录",
+     L"仍安裝到所選資料夾"},
+    {"forceAnyway", L"仍然安装到此目录",
+     L"仍然安裝到此資料夾"},
+    {"chipForced", L"已指定安装目录（未检测到游戏）",
+     L"已指定安裝資料夾（未偵測到遊戲）"},
+    {"pickAgain", L"重新选择",
+     L"重新選擇"},
+    {"autoDetect", L"自动检测",
+     L"自動偵測"},
+    {"progress", L"安装进度",
+     L"安裝進度"},
+    {"finishing", L"正在完成…",
+     L"正在完成…"},
+    {"progressFmt", L"{0} / {1}  ·  {2}/s  ·  剩余约 {3}",
+     L"{0} / {1}  ·  {2}/s  ·  剩餘約 {3}"},
+    {"sec", L"{0} 秒",
+     L"{0} 秒"},
+    {"min", L"{0} 分 {1} 秒",
+     L"{0} 分 {1} 秒"},
+    {"cancel", L"取消安装",
+     L"取消安裝"},
+    {"doneTitle", L"安装完成！",
+     L"安裝完成！"},
+    {"doneMsg", L"补丁已成功安装到游戏目录。",
+     L"修補檔已成功安裝到遊戲資料夾。"},
+    {"doneAsk", L"是否现在启动游戏？",
+     L"是否現在啟動遊戲？"},
+    {"launch", L"启动游戏",
+     L"啟動遊戲"},
+    {"exit", L"退出",
+     L"退出"},
+    {"errTitle", L"安装没有完成",
+     L"安裝沒有完成"},
+    {"retry", L"重试",
+     L"重試"},
+    {"back", L"返回",
+     L"返回"},
+    {"errRunning", L"检测到游戏正在运行。请先关闭游戏，再点击「开始安装」。",
+     L"偵測到遊戲正在執行。請先關閉遊戲，再點擊「開始安裝」。"},
+    {"errDiskFull", L"磁盘空间不足。请清理目标磁盘后重试。",
+     L"磁碟空間不足。請清理目標磁碟後重試。"},
+    {"errNoSpace", L"目标磁盘剩余空间不足，至少需要 {0}。",
+     L"目標磁碟剩餘空間不足，至少需要 {0}。"},
+    {"errInUse", L"补丁文件正被占用。请关闭游戏（以及正在访问游戏目录的程序）后重试。",
+     L"修補檔檔案正被佔用。請關閉遊戲（以及正在存取遊戲資料夾的程式）後重試。"},
+    {"errAccess", L"没有写入游戏目录的权限。请允许管理员权限后重试。",
+     L"沒有寫入遊戲資料夾的權限。請允許系統管理員權限後重試。"},
+    {"errUac", L"需要管理员权限才能写入该目录，但授权被取消了。",
+     L"需要系統管理員權限才能寫入該資料夾，但授權被取消了。"},
+    {"errRead", L"读取补丁文件失败，文件可能不完整。请重新下载补丁。",
+     L"讀取修補檔檔案失敗，檔案可能不完整。請重新下載修補檔。"},
+    {"errVerify", L"安装后校验失败，请重试。",
+     L"安裝後校驗失敗，請重試。"},
+    {"errSameDir", L"补丁文件已在游戏目录中。请把本程序和补丁放在其他文件夹再运行。",
+     L"修補檔檔案已在遊戲資料夾中。請把本程式和修補檔放在其他資料夾再執行。"},
+    {"errGeneric", L"安装时出现错误：{0}",
+     L"安裝時發生錯誤：{0}"},
+    {"noPayload", L"没有找到补丁文件（*.xp3）。请把补丁文件和本程序放在同一个文件夹中。",
+     L"沒有找到修補檔檔案（*.xp3）。請把修補檔檔案和本程式放在同一個資料夾中。"},
+    {"skip", L"点击跳过",
+     L"點擊跳過"},
+    {"quitInstalling", L"正在安装补丁，确定要中止并退出吗？",
+     L"正在安裝修補檔，確定要中止並退出嗎？"},
+    {"copyright", L"© 2026 HALDEN GAMES. All rights reserved.",
+     L"© 2026 HALDEN GAMES. All rights reserved."},
+    {"langTitle", L"请选择语言 / 請選擇語言",
+     L"请选择语言 / 請選擇語言"},
+};
+
+const int textTableSize = (int)(sizeof textTable / sizeof textTable[0]);
+
+const wchar_t* uiText(const char* key) {
+    if (!key) return L"?";
+    for (const TextRow& row : textTable)
+        if (std::strcmp(row.key, key) == 0) return app.uiLanguage == Simplified ? row.simplified : row.traditional;
+    return L"?";
+}
+
+std::wstring formatText(const char* key, const std::wstring& a0, const std::wstring& a1, const std::wstring& a2,
+                        const std::wstring& a3) {
+    std::wstring text = uiText(key);
+    const std::wstring* args[4] = {&a0, &a1, &a2, &a3};
+    for (int i = 0; i < 4; ++i) {
+        const wchar_t placeholder[] = {L'{', (wchar_t)(L'0' + i), L'}', 0};
+        const std::wstring& arg = *args[i];
+        // Continue after the inserted text, so an argument that itself contains the
+        // placeholder is taken literally instead of being expanded again and again.
+        size_t at = text.find(placeholder);
+        while (at != std::wstring::npos) {
+            text.replace(at, 3, arg);
+            at = text.find(placeholder, at + arg.size());
+        }
+    }
+    return text;
+}
