@@ -14,6 +14,9 @@ list(FILTER VELNARI_WIN32_SOURCES EXCLUDE REGEX "/app/main_win32\\.cpp$")
 add_library(velnari_win STATIC ${VELNARI_WIN32_SOURCES})
 target_link_libraries(velnari_win PUBLIC velnari_core ${VELNARI_WIN_LIBS})
 target_compile_options(velnari_win PRIVATE -Wall -Wextra)
+# The portable controller calls back into the Win32 side (clock, title, shell): the two static
+# libraries depend on each other, so the linker must see them in a repeated group.
+target_link_libraries(velnari_core INTERFACE velnari_win)
 
 # The resource script finds generated files through the include path.
 set(rc_file ${CMAKE_SOURCE_DIR}/resources/app.rc)

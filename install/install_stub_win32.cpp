@@ -5,3 +5,4 @@ Payload scanPayload(const std::wstring&) { return Payload{}; }
 void refreshInstallState() {}
 void startInstall() {}
 void pollInstall() {}
+void cancelInstall(InstallJob*) {}

@@ -25,6 +25,7 @@ Payload scanPayload(const std::wstring&) { record("scanPayload"); return Payload
 void refreshInstallState() { record("refreshInstallState"); }
 void startInstall() { record("startInstall"); }
 void pollInstall() { record("pollInstall"); }
+void cancelInstall(InstallJob*) { record("cancelInstall"); }
 
 // audio
 bool audioInit(const void*, size_t, const void*, size_t) { record("audioInit"); return false; }

@@ -1,0 +1,156 @@
+// The controller: every change of AppState that a click or key asks for goes through here.
+#include "app/actions.h"
+
+#include "app/app_state.h"
+#include "app/log.h"
+#include "app/options.h"
+#include "app/platform.h"
+#include "audio/audio.h"
+#include "install/install.h"
+#include "location/location.h"
+#include "render/render.h"
+#include "render/strings.h"
+
+namespace {
+
+// ShellExecuteW reports success with a value above 32.
+constexpr int shellSucceeded = 32;
+constexpr int closeAfterLaunchMs = 700;
+
+const wchar_t steamRunUrl[] = L"steam://rungameid/2468013";
+const wchar_t steamStoreUrl[] = L"steam://store/2468013";
+// For machines without the Steam client: the same page in the browser.
+const wchar_t storeWebUrl[] = L"https://store.steampowered.com/app/2468013";
+
+}  // namespace
+
+void openSheet(int sheetId) {
+    app.activeSheet = (SheetId)sheetId;
+    app.sheetOpenTime = clockNow();
+    app.sheetCloseStart = -1;
+    layerDirty = true;
+}
+
+void closeSheet() {
+    if (app.activeSheet == NoSheet) return;
+    app.closingSheet = app.activeSheet;
+    app.activeSheet = NoSheet;
+    app.sheetCloseStart = clockNow();
+    layerDirty = true;
+}
+
+// Replaces any open or closing sheet at once: the pipeline draws a closing sheet only while
+// no sheet is open.
+void showError(const std::string& key, const std::wstring& argument) {
+    app.sheetKey = key;
+    app.sheetArg = argument;
+    app.activeSheet = ErrorSheet;
+    app.sheetOpenTime = clockNow();
+    app.sheetCloseStart = -1;
+    layerDirty = true;
+    logLine(L"error sheet: %S %s", key.c_str(), argument.c_str());
+}
+
+void finishIntro() {
+    if (app.introFinished || app.introFadeOutStart >= 0) return;
+    app.introFadeOutStart = app.frameTime;
+    audioFadeOutIntroSound(0.35f);
+    audioStartBgm();
+    layerDirty = true;
+    if (options.lang < 0) {
+        // The language is still open: the title shows both until the user chooses.
+        app.langFocus = -1;
+        setWindowTitle(bilingualTitle);
+        openSheet(LanguageSheet);
+        return;
+    }
+    app.mainFadeInStart = app.frameTime + 0.2;
+    if (app.payload.files.empty()) showError("noPayload", L"");
+}
+
+void chooseLanguage(UiLanguage language) {
+    app.uiLanguage = language;
+    applyWindowTitle();
+    layerDirty = true;
+    if (app.activeSheet != LanguageSheet) return;
+    closeSheet();
+    app.mainFadeInStart = clockNow() + 0.1;
+    if (app.payload.files.empty()) showError("noPayload", L"");
+}
+
+void switchLanguage(UiLanguage language) {
+    if (app.uiLanguage == language) return;
+    app.uiLanguage = language;
+    applyWindowTitle();
+    layerDirty = true;
+}
+
+void applyWindowTitle() {
+    setWindowTitle(uiText("winTitle"));
+    // Cached layouts carry the previous language's font.
+    resetTextCache();
+    layerDirty = true;
+}
+
+// Neither failure is reported: the window closes either way, and the music fades meanwhile.
+void launchGame() {
+    if (shellOpen(steamRunUrl) <= shellSucceeded && !app.gamePath.empty())
+        shellOpen(app.gamePath + L"\\" + gameExecutable);
+    audioFadeOutAll();
+    setCloseTimer(closeAfterLaunchMs);
+    layerDirty = true;
+}
+
+void openStorePage() {
+    if (shellOpen(steamStoreUrl) > shellSucceeded) return;
+    shellOpen(storeWebUrl);
+}
+
+void performAction(int hitId) {
+    layerDirty = true;
+    switch (hitId) {
+    case 1: switchLanguage(Simplified); break;
+    case 2: switchLanguage(Traditional); break;
+    case 3: audioSetMuted(!audioIsMuted()); break;
+    case 4: toggleFullscreen(); break;
+    case 5: pickGameFolder(); break;
+    case 6: startDetection(); break;
+    case 7: openStorePage(); break;
+    case 8: startInstall(); break;
+    case 9:
+        if (app.installJob) cancelInstall(app.installJob);
+        break;
+    case 10: chooseLanguage(Simplified); break;
+    case 11: chooseLanguage(Traditional); break;
+    case 12:
+        closeSheet();
+        launchGame();
+        break;
+    case 13: postCloseMessage(); break;
+    case 14:
+        closeSheet();
+        startInstall();
+        break;
+    case 15: closeSheet(); break;
+    case 16:
+        closeSheet();
+        pickGameFolder();
+        break;
+    case 18:
+        closeSheet();
+        useSuggestedFolder();
+        break;
+    case 19:
+        closeSheet();
+        forcePickedFolder();
+        break;
+    case 20:
+    case 21:
+        // The language sheet waits for a choice; only its two cards (or the keys) answer it.
+        if (app.activeSheet == DoneSheet || app.activeSheet == ErrorSheet) closeSheet();
+        break;
+    default:  // 17 has no element; 22 and 23 only shield or end the intro on press
+        break;
+    }
+    layerDirty = true;
+}

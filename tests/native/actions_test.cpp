@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/actions.h"
+#include "app/app_state.h"
+#include "app/input.h"
+#include "app/options.h"
+#include "audio/audio.h"
+#include "render/strings.h"
+#include "tests/native/fake_platform.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const std::wstring scTitle = L"【海登游戏】《纸灯笼与白猫》补丁安装程序（简体中文）";
+const std::wstring tcTitle = L"【海登遊戲】『紙燈籠與白貓』修補檔安裝程式（繁體中文）";
+
+class ActionsTest : public testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        app = AppState{};
+        options = Options{};
+        resetFakePlatform();
+        audioSetMuted(false);
+        fake.calls.clear();
+        layerDirty = false;
+    }
+    static void withPayload() {
+        PayloadFile file;
+        file.name = L"data.xp3";
+        file.size = 1000;
+        app.payload.files.push_back(file);
+        app.payload.totalBytes = 1000;
+    }
+    // A sheet that opened earlier, so opening times can be told apart.
+    static void sheetOpenSince(SheetId sheet, double when) {
+        app.activeSheet = sheet;
+        app.sheetOpenTime = when;
+    }
+};
+
+TEST_F(ActionsTest, SheetOpensAndClosesOnTheClockOfTheCall) {
+    app.frameTime = 3.0;
+    fake.now = 3.25;
+    openSheet(DoneSheet);
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    EXPECT_EQ(app.sheetOpenTime, 3.25);
+    EXPECT_EQ(app.sheetCloseStart, -1);
+    EXPECT_TRUE(layerDirty);
+
+    fake.now = 4.5;
+    layerDirty = false;
+    closeSheet();
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_EQ(app.closingSheet, DoneSheet);
+    EXPECT_EQ(app.sheetCloseStart, 4.5);
+    EXPECT_TRUE(layerDirty);
+
+    // Nothing open: a second close must not restart the closing animation.
+    fake.now = 4.6;
+    closeSheet();
+    EXPECT_EQ(app.sheetCloseStart, 4.5);
+    EXPECT_EQ(app.closingSheet, DoneSheet);
+}
+
+TEST_F(ActionsTest, ShowErrorReplacesAnOpenSheetAtOnceAndLogs) {
+    sheetOpenSince(DoneSheet, 1.0);
+    fake.now = 2.0;
+    showError("errGeneric", L"#5");
+    EXPECT_EQ(app.activeSheet, ErrorSheet);
+    EXPECT_EQ(app.sheetKey, "errGeneric");
+    EXPECT_EQ(app.sheetArg, L"#5");
+    EXPECT_EQ(app.sheetOpenTime, 2.0);
+    EXPECT_EQ(app.sheetCloseStart, -1);
+    ASSERT_EQ(fake.logLines.size(), 1u);
+    EXPECT_EQ(fake.logLines[0], L"error sheet: errGeneric #5");
+
+    // Over a sheet that is still closing: the closing one is no longer drawn.
+    reset();
+    sheetOpenSince(LanguageSheet, 1.0);
+    fake.now = 1.5;
+    closeSheet();
+    fake.now = 1.6;
+    showError("noPayload", L"");
+    EXPECT_EQ(app.activeSheet, ErrorSheet);
+    EXPECT_EQ(app.sheetOpenTime, 1.6);
+    EXPECT_EQ(app.sheetCloseStart, -1);
+    EXPECT_EQ(fake.logLines.back(), L"error sheet: noPayload ");
+}
+
+TEST_F(ActionsTest, FinishIntroWithoutLangAsksForTheLanguage) {
+    withPayload();
+    app.frameTime = 4.0;
+    fake.now = 4.01;
+    app.langFocus = 1;
+    finishIntro();
+    EXPECT_EQ(app.introFadeOutStart, 4.0);
+    EXPECT_EQ(fake.calls, (Calls{"audioFadeOutIntroSound", "audioStartBgm"}));
+    EXPECT_EQ(fake.titles, std::vector<std::wstring>{bilingualTitle});
+    EXPECT_EQ(fake.titles[0], L"HALDEN GAMES  \u00B7  纸灯笼与白猫 / 紙燈籠與白貓");
+    EXPECT_EQ(app.activeSheet, LanguageSheet);
+    EXPECT_EQ(app.sheetOpenTime, 4.01);
+    EXPECT_EQ(app.langFocus, -1);
+    EXPECT_EQ(app.mainFadeInStart, -1);  // the main screen waits for the choice
+
+    // A second end (a click during the fade) changes nothing.
+    fake.calls.clear();
+    app.frameTime = 4.5;
+    finishIntro();
+    EXPECT_EQ(app.introFadeOutStart, 4.0);
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(fake.titles.size(), 1u);
+}
+
+TEST_F(ActionsTest, FinishIntroWithLangStartsTheMainScreen) {
+    options.lang = 1;
+    app.uiLanguage = Traditional;
+    withPayload();
+    app.frameTime = 4.0;
+    finishIntro();
+    EXPECT_EQ(app.introFadeOutStart, 4.0);
+    EXPECT_DOUBLE_EQ(app.mainFadeInStart, 4.2);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_TRUE(fake.titles.empty());  // the title already names the chosen language
+    EXPECT_EQ(fake.calls, (Calls{"audioFadeOutIntroSound", "audioStartBgm"}));
+
+    // Without archives the only way on is the "noPayload" sheet.
+    reset();
+    options.lang = 0;
+    app.frameTime = 2.0;
+    finishIntro();
+    EXPECT_DOUBLE_EQ(app.mainFadeInStart, 2.2);
+    EXPECT_EQ(app.activeSheet, ErrorSheet);
+    EXPECT_EQ(app.sheetKey, "noPayload");
+}
+
+TEST_F(ActionsTest, FinishIntroDoesNothingOnceTheIntroIsOver) {
+    app.introFinished = true;
+    finishIntro();
+    EXPECT_EQ(app.introFadeOutStart, -1);
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(app.activeSheet, NoSheet);
+}
+
+TEST_F(ActionsTest, ChooseLanguageClosesTheLanguageSheet) {
+    withPayload();
+    sheetOpenSince(LanguageSheet, 4.0);
+    fake.now = 6.0;
+    performAction(11);
+    EXPECT_EQ(app.uiLanguage, Traditional);
+    EXPECT_EQ(fake.titles, std::vector<std::wstring>{tcTitle});
+    EXPECT_EQ(fake.calls, Calls{"resetTextCache"});
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_EQ(app.closingSheet, LanguageSheet);
+    EXPECT_EQ(app.sheetCloseStart, 6.0);
+    EXPECT_DOUBLE_EQ(app.mainFadeInStart, 6.1);
+}
+
+TEST_F(ActionsTest, ChooseLanguageWithoutArchivesRaisesNoPayload) {
+    app.uiLanguage = Traditional;
+    sheetOpenSince(LanguageSheet, 4.0);
+    fake.now = 6.0;
+    performAction(10);
+    EXPECT_EQ(app.uiLanguage, Simplified);
+    EXPECT_EQ(fake.titles, std::vector<std::wstring>{scTitle});
+    EXPECT_EQ(app.activeSheet, ErrorSheet);
+    EXPECT_EQ(app.sheetKey, "noPayload");
+    EXPECT_EQ(app.sheetArg, L"");
+    EXPECT_EQ(app.sheetCloseStart, -1);  // the error sheet replaces the closing one at once
+    EXPECT_DOUBLE_EQ(app.mainFadeInStart, 6.1);
+}
+
+TEST_F(ActionsTest, ChooseLanguageOutsideTheSheetOnlySetsTheLanguage) {
+    sheetOpenSince(DoneSheet, 1.0);
+    chooseLanguage(Traditional);
+    EXPECT_EQ(app.uiLanguage, Traditional);
+    EXPECT_EQ(fake.titles, std::vector<std::wstring>{tcTitle});
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    EXPECT_EQ(app.mainFadeInStart, -1);
+}
+
+TEST_F(ActionsTest, SwitchLanguageTouchesTitleAndTextCacheOnlyOnAChange) {
+    performAction(1);  // already Simplified
+    EXPECT_TRUE(fake.titles.empty());
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(app.uiLanguage, Simplified);
+
+    performAction(2);
+    EXPECT_EQ(app.uiLanguage, Traditional);
+    EXPECT_EQ(fake.titles, std::vector<std::wstring>{tcTitle});
+    EXPECT_EQ(fake.calls, Calls{"resetTextCache"});
+
+    performAction(1);
+    EXPECT_EQ(app.uiLanguage, Simplified);
+    EXPECT_EQ(fake.titles, (std::vector<std::wstring>{tcTitle, scTitle}));
+    EXPECT_EQ(fake.calls, (Calls{"resetTextCache", "resetTextCache"}));
+}
+
+// The rows of the dispatcher whose effect is a call into another subsystem, from a state
+// where every guard would let it through.
+TEST_F(ActionsTest, DispatchCallsTheNamedOperations) {
+    struct Case {
+        int hitId;
+        SheetId sheetBefore;
+        Calls calls;
+        SheetId sheetAfter;
+    } cases[] = {
+        {5, NoSheet, {"pickGameFolder"}, NoSheet},
+        {6, NoSheet, {"startDetection"}, NoSheet},
+        {8, NoSheet, {"startInstall"}, NoSheet},
+        {9, NoSheet, {"cancelInstall"}, NoSheet},
+        {14, ErrorSheet, {"startInstall"}, NoSheet},
+        {15, ErrorSheet, {}, NoSheet},
+        {16, ErrorSheet, {"pickGameFolder"}, NoSheet},
+        {18, ErrorSheet, {"useSuggestedFolder"}, NoSheet},
+        {19, ErrorSheet, {"forcePickedFolder"}, NoSheet},
+        {20, ErrorSheet, {}, NoSheet},
+        {20, DoneSheet, {}, NoSheet},
+        {21, ErrorSheet, {}, NoSheet},
+        {21, DoneSheet, {}, NoSheet},
+        {20, LanguageSheet, {}, LanguageSheet},
+        {21, LanguageSheet, {}, LanguageSheet},
+        {22, DoneSheet, {}, DoneSheet},
+        {17, ErrorSheet, {}, ErrorSheet},
+        {23, NoSheet, {}, NoSheet},
+        {0, ErrorSheet, {}, ErrorSheet},
+        {24, ErrorSheet, {}, ErrorSheet},
+        {-1, ErrorSheet, {}, ErrorSheet},
+    };
+    int job = 0;
+    for (const Case& c : cases) {
+        reset();
+        withPayload();
+        app.installJob = reinterpret_cast<InstallJob*>(&job);
+        sheetOpenSince(c.sheetBefore, 1.0);
+        fake.now = 2.0;
+        performAction(c.hitId);
+        EXPECT_EQ(fake.calls, c.calls) << "hit id " << c.hitId;
+        EXPECT_EQ(app.activeSheet, c.sheetAfter) << "hit id " << c.hitId;
+        if (c.sheetAfter != c.sheetBefore) {
+            // The sheet closed first, with its animation, before the operation ran.
+            EXPECT_EQ(app.closingSheet, c.sheetBefore) << "hit id " << c.hitId;
+            EXPECT_EQ(app.sheetCloseStart, 2.0) << "hit id " << c.hitId;
+        }
+        EXPECT_TRUE(layerDirty) << "hit id " << c.hitId;
+        EXPECT_TRUE(fake.opened.empty()) << "hit id " << c.hitId;
+        EXPECT_EQ(fake.closeMessages, 0) << "hit id " << c.hitId;
+    }
+}
+
+TEST_F(ActionsTest, CancelNeedsARunningJob) {
+    performAction(9);
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(ActionsTest, MuteFullscreenAndExit) {
+    performAction(3);
+    EXPECT_TRUE(audioIsMuted());
+    performAction(3);
+    EXPECT_FALSE(audioIsMuted());
+    performAction(4);
+    EXPECT_EQ(fake.fullscreenToggles, 1);
+    sheetOpenSince(DoneSheet, 1.0);
+    performAction(13);
+    EXPECT_EQ(fake.closeMessages, 1);
+    EXPECT_EQ(app.activeSheet, DoneSheet);  // closing the window is decided by the window
+}
+
+TEST_F(ActionsTest, ForceWithoutAPickedFolderOnlyClosesTheSheet) {
+    app.gamePath = L"D:\\Games\\Velnari";
+    app.locationState = Found;
+    app.sheetKey = "errPicked";
+    sheetOpenSince(ErrorSheet, 1.0);
+    performAction(19);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_EQ(app.gamePath, L"D:\\Games\\Velnari");
+    EXPECT_EQ(app.locationState, Found);
+    EXPECT_TRUE(fake.logLines.empty());
+}
+
+TEST_F(ActionsTest, LaunchFromTheDoneSheetClosesItAndTheWindowLater) {
+    app.gamePath = L"D:\\Steam Library\\steamapps\\common\\Velnari";
+    sheetOpenSince(DoneSheet, 1.0);
+    fake.now = 9.0;
+    performAction(12);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_EQ(app.closingSheet, DoneSheet);
+    EXPECT_EQ(fake.opened, std::vector<std::wstring>{L"steam://rungameid/2468013"});
+    EXPECT_EQ(fake.calls, Calls{"audioFadeOutAll"});
+    EXPECT_EQ(fake.closeTimers, std::vector<int>{700});
+    EXPECT_EQ(fake.closeMessages, 0);
+}
+
+TEST_F(ActionsTest, LaunchFallsBackToTheExecutable) {
+    struct Case {
+        int steamResult;
+        const wchar_t* gamePath;
+        std::vector<std::wstring> opened;
+    } cases[] = {
+        {33, L"D:\\Velnari", {L"steam://rungameid/2468013"}},
+        {32, L"D:\\Velnari", {L"steam://rungameid/2468013", L"D:\\Velnari\\Velnari.exe"}},
+        {31, L"D:\\Velnari", {L"steam://rungameid/2468013", L"D:\\Velnari\\Velnari.exe"}},  // no association
+        {2, L"E:\\\u7EB8 \u706F", {L"steam://rungameid/2468013", L"E:\\\u7EB8 \u706F\\Velnari.exe"}},
+        {0, L"", {L"steam://rungameid/2468013"}},  // nothing to start: the window still closes
+    };
+    for (const Case& c : cases) {
+        reset();
+        app.gamePath = c.gamePath;
+        fake.shellResults = {c.steamResult, 2};  // the executable's own result is not examined
+        launchGame();
+        EXPECT_EQ(fake.opened, c.opened) << c.steamResult;
+        EXPECT_EQ(fake.closeTimers, std::vector<int>{700}) << c.steamResult;
+        EXPECT_EQ(fake.calls, Calls{"audioFadeOutAll"}) << c.steamResult;
+        EXPECT_EQ(app.activeSheet, NoSheet);
+    }
+}
+
+TEST_F(ActionsTest, StoreLinkFallsBackToTheSecureWebPage) {
+    struct Case {
+        int steamResult;
+        size_t openedCount;
+    } cases[] = {{42, 1}, {33, 1}, {32, 2}, {31, 2}, {0, 2}};
+    for (const Case& c : cases) {
+        reset();
+        fake.shellResults = {c.steamResult, 2};
+        performAction(7);
+        ASSERT_EQ(fake.opened.size(), c.openedCount) << c.steamResult;
+        EXPECT_EQ(fake.opened[0], L"steam://store/2468013");
+        if (c.openedCount == 2) {
+            const std::wstring& web = fake.opened[1];
+            EXPECT_EQ(web.rfind(L"https://", 0), 0u) << std::string(web.begin(), web.end());
+            const std::wstring path = L"/app/2468013";
+            ASSERT_GE(web.size(), path.size());
+            EXPECT_EQ(web.substr(web.size() - path.size()), path);
+            EXPECT_EQ(web.find(L'/', 8), web.size() - path.size());  // host, then the path alone
+        }
+        EXPECT_TRUE(fake.closeTimers.empty());
+        EXPECT_TRUE(fake.logLines.empty());  // failures are silent
+    }
+}
+
+HitRegion region(int id, float left, float top, float right, float bottom) {
+    HitRegion h;
+    h.hitId = id;
+    h.rect = {left, top, right, bottom};
+    return h;
+}
+
+void click(float x, float y) {
+    pointerDown(x, y);
+    pointerUp(x, y);
+}
+
+// The way a user meets the language sheet: header pills and backdrop are dead, the cards choose.
+TEST_F(ActionsTest, ClicksInTheLanguageSheetOnlyReachTheCards) {
+    withPayload();
+    app.hitRegions = {region(1, 0, 0, 10, 10), region(2, 10, 0, 20, 10), region(21, 0, 20, 100, 100),
+                      region(22, 30, 30, 90, 90), region(10, 40, 40, 60, 60), region(11, 60, 40, 80, 60)};
+    sheetOpenSince(LanguageSheet, 1.0);
+    fake.now = 3.0;
+    click(15, 5);  // header "繁中" behind the sheet
+    click(25, 25);  // backdrop
+    click(35, 35);  // panel
+    EXPECT_EQ(app.activeSheet, LanguageSheet);
+    EXPECT_EQ(app.uiLanguage, Simplified);
+    EXPECT_TRUE(fake.titles.empty());
+
+    click(70, 50);  // the Traditional card
+    EXPECT_EQ(app.uiLanguage, Traditional);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_DOUBLE_EQ(app.mainFadeInStart, 3.1);
+
+    // Once the sheet is gone, the header pill switches back.
+    click(5, 5);
+    EXPECT_EQ(app.uiLanguage, Simplified);
+}
+
+TEST_F(ActionsTest, ErrorSheetBlocksTheMainScreenButNotTheHeader) {
+    app.hitRegions = {region(8, 0, 0, 10, 10), region(2, 10, 0, 20, 10), region(21, 0, 20, 100, 100),
+                      region(22, 30, 30, 90, 90), region(15, 40, 40, 60, 60)};
+    app.sheetKey = "noPayload";
+    sheetOpenSince(ErrorSheet, 1.0);
+    click(5, 5);  // install button under the sheet
+    EXPECT_TRUE(fake.calls.empty());
+    click(35, 35);  // panel
+    EXPECT_EQ(app.activeSheet, ErrorSheet);
+    click(15, 5);  // header pill still works over an error
+    EXPECT_EQ(app.uiLanguage, Traditional);
+    EXPECT_EQ(app.activeSheet, ErrorSheet);
+    click(25, 25);  // backdrop closes it
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    click(5, 5);  // and the install button is reachable again
+    EXPECT_EQ(fake.calls, (Calls{"resetTextCache", "startInstall"}));
+}
+
+TEST_F(ActionsTest, KeyboardPaths) {
+    // Enter ends the intro and, without --lang, opens the language sheet.
+    withPayload();
+    handleKey(vkReturn, false);
+    EXPECT_EQ(app.activeSheet, LanguageSheet);
+    EXPECT_EQ(app.langFocus, -1);
+
+    // Enter with no card focused chooses nothing; Right then Enter chooses Traditional.
+    handleKey(vkReturn, false);
+    EXPECT_EQ(app.activeSheet, LanguageSheet);
+    handleKey(vkRight, false);
+    handleKey(vkReturn, false);
+    EXPECT_EQ(app.uiLanguage, Traditional);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+
+    // Enter in the done sheet launches the game.
+    sheetOpenSince(DoneSheet, 1.0);
+    app.gamePath = L"D:\\Velnari";
+    handleKey(vkReturn, false);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_EQ(fake.opened, std::vector<std::wstring>{L"steam://rungameid/2468013"});
+    EXPECT_EQ(fake.closeTimers, std::vector<int>{700});
+}
+
+TEST_F(ActionsTest, NoPayloadSheetClosesByItsBackdrop) {
+    // The sheet raised after the intro closes by its backdrop like any error.
+    options.lang = 0;
+    finishIntro();
+    ASSERT_EQ(app.activeSheet, ErrorSheet);
+    performAction(21);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_EQ(app.closingSheet, ErrorSheet);
+}
+
+}  // namespace
