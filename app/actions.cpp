@@ -32,11 +32,11 @@ void openSheet(int sheetId) {
 }
 
 void closeSheet() {
+    layerDirty = true;
     if (app.activeSheet == NoSheet) return;
     app.closingSheet = app.activeSheet;
     app.activeSheet = NoSheet;
     app.sheetCloseStart = clockNow();
-    layerDirty = true;
 }
 
 // Replaces any open or closing sheet at once: the pipeline draws a closing sheet only while
@@ -102,6 +102,7 @@ void launchGame() {
 }
 
 void openStorePage() {
+    layerDirty = true;
     if (shellOpen(steamStoreUrl) > shellSucceeded) return;
     shellOpen(storeWebUrl);
 }

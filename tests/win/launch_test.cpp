@@ -219,4 +219,14 @@ TEST(TextTable, WideTextsAreUtf16) {
     app.uiLanguage = Simplified;
 }
 
+// The Windows C runtime formats the numbers as the native build does.
+TEST(TextTable, NumbersFormatAlike) {
+    EXPECT_EQ(formatBytes(1048575), L"1024.0 KB");
+    EXPECT_EQ(formatBytes(1536), L"1.5 KB");
+    EXPECT_EQ(formatBytes((long long)1 << 50), L"1024.00 TB");
+    EXPECT_EQ(formatBytes(-1), L"\u2014");
+    EXPECT_EQ(formatDuration(59.5), L"1 \u5206 0 \u79D2");
+    EXPECT_EQ(formatDuration(0.2), L"1 \u79D2");
+}
+
 }  // namespace
