@@ -3,6 +3,7 @@
 //   hwin close           posts WM_CLOSE to it
 //   hwin title           prints its title as UTF-8
 //   hwin rect            prints the client size and window rectangle
+//   hwin origin          prints the screen position of the client area's top-left corner
 //   hwin foreground      prints yes when it is the foreground window, else no
 //   hwin minimize        minimises it; hwin iconic prints yes when it is minimised
 #include <windows.h>
@@ -29,6 +30,10 @@ int wmain(int argc, wchar_t** argv) {
         GetClientRect(w, &c);
         GetWindowRect(w, &r);
         printf("client %ld %ld window %ld %ld %ld %ld\n", c.right, c.bottom, r.left, r.top, r.right, r.bottom);
+    } else if (!wcscmp(verb, L"origin")) {
+        POINT p = {0, 0};
+        ClientToScreen(w, &p);
+        printf("%ld %ld\n", p.x, p.y);
     } else if (!wcscmp(verb, L"foreground")) {
         printf("%s\n", GetForegroundWindow() == w ? "yes" : "no");
     } else if (!wcscmp(verb, L"minimize")) {

@@ -118,3 +118,28 @@ register_url_handler() {
 }
 unregister_url_handler() { wine reg delete "HKCR\\$1" /f >/dev/null 2>&1; }
 url_log() { echo "$WINEPREFIX/drive_c/harness/urls.txt"; }
+
+# Pointer positions. The program lays out a 1920 x 1080 canvas scaled uniformly and centred in
+# its client area; sheets are panels of PW x PH canvas units centred in the window.
+client_geometry() { # sets CLIENT_W CLIENT_H ORIGIN_X ORIGIN_Y
+    read -r _ CLIENT_W CLIENT_H _ < <(wine "$HWIN" rect | tr -d '\r')
+    read -r ORIGIN_X ORIGIN_Y < <(wine "$HWIN" origin | tr -d '\r')
+}
+canvas_to_screen() { # x y -> screen x y
+    awk -v w="$CLIENT_W" -v h="$CLIENT_H" -v ox="$ORIGIN_X" -v oy="$ORIGIN_Y" -v x="$1" -v y="$2" 'BEGIN {
+        s = (w / 1920 < h / 1080) ? w / 1920 : h / 1080
+        printf "%d %d\n", ox + s * x + (w - 1920 * s) / 2, oy + s * y + (h - 1080 * s) / 2 }'
+}
+sheet_to_screen() { # pw ph x y -> screen x y
+    awk -v w="$CLIENT_W" -v h="$CLIENT_H" -v ox="$ORIGIN_X" -v oy="$ORIGIN_Y" -v pw="$1" -v ph="$2" \
+        -v x="$3" -v y="$4" 'BEGIN {
+        s = (w / 1920 < h / 1080) ? w / 1920 : h / 1080
+        printf "%d %d\n", ox + w / 2 - s * pw / 2 + s * x, oy + h / 2 - s * ph / 2 + s * y }'
+}
+click_at() { # screen x y
+    xdotool mousemove "$1" "$2"
+    sleep 0.2
+    xdotool click 1
+}
+click_canvas() { click_at $(canvas_to_screen "$1" "$2"); }
+click_sheet() { click_at $(sheet_to_screen "$1" "$2" "$3" "$4"); }
