@@ -2,11 +2,15 @@
 #include <windows.h>
 
 #include "app/app_state.h"
+#include "app/platform.h"
+#include "install/install.h"
 #include "render/render.h"
 
 bool createDeviceIndependentResources() { return true; }
 void buildIconGeometries() {}
 void renderFrame() {
+    app.frameTime = clockNow();
+    pollInstall();
     HWND window = (HWND)app.mainWindow;
     if (!window) return;
     HDC dc = GetDC(window);

@@ -24,8 +24,8 @@ void forcePickedFolder() { record("forcePickedFolder"); }
 Payload scanPayload(const std::wstring&) { record("scanPayload"); return Payload{}; }
 void refreshInstallState() { record("refreshInstallState"); }
 void startInstall() { record("startInstall"); }
-void pollInstall() { record("pollInstall"); }
 void cancelInstall(InstallJob*) { record("cancelInstall"); }
+void joinInstallWorker(InstallJob&) { record("joinInstallWorker"); }
 
 // audio
 bool audioInit(const void*, size_t, const void*, size_t) { record("audioInit"); return false; }

@@ -1,0 +1,27 @@
+// The record shared by the install worker and the UI thread. Portable: the thread handle is
+// kept opaque so the poll logic is testable natively.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "install/payload_file.h"
+
+enum InstallResult : int32_t { InstallRunning = 0, InstallSucceeded = 1, InstallFailed = 2, InstallCancelled = 3 };
+
+struct InstallJob {
+    // Written by the starter before the worker exists.
+    std::vector<PayloadFile> files;
+    int64_t totalBytes = 0;
+    std::wstring target;
+    // Written only by the worker; single 64-bit stores so the UI thread never sees a torn value.
+    std::atomic<int64_t> bytesDone{0};
+    // Written only by the UI thread, read once per chunk by the worker.
+    std::atomic<int32_t> cancel{0};
+    // Written once by the worker, after everything below is in place.
+    std::atomic<int32_t> result{InstallRunning};
+    std::string errorKey;
+    std::wstring errorDetail;
+    void* thread = nullptr;  // HANDLE; only the UI thread reads it
+};

@@ -1,0 +1,39 @@
+// Portable decisions of the install path: error classification, progress and speed
+// figures, and the relaunch command line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "render/ui_language.h"
+
+// Windows error codes the copy engine tells apart.
+constexpr uint32_t codeAccessDenied = 5;
+constexpr uint32_t codeSharingViolation = 32;
+constexpr uint32_t codeLockViolation = 33;
+constexpr uint32_t codeHandleDiskFull = 39;
+constexpr uint32_t codeDiskFull = 112;
+constexpr uint32_t codeCancelled = 1223;
+
+// Message key for a Windows error code.
+const char* errorKeyFor(uint32_t code);
+// At the final move an access refusal means another program holds the archive.
+const char* moveErrorKeyFor(uint32_t code);
+// "#" and the decimal code.
+std::wstring errorCodeDetail(uint32_t code);
+
+// Adds the sample, drops samples more than 2 s old (keeping at least two) and recomputes
+// the speed once the window spans more than 0.2 s; otherwise the previous speed stays.
+void sampleInstallSpeed(std::vector<SpeedSample>& samples, double now, int64_t bytes, double& bytesPerSecond);
+
+// Fraction of the patch installed, 0..1 (0 when the total is not positive).
+double installFraction(int64_t bytesDone, int64_t totalBytes);
+// Seconds left at the current speed; negative when the speed is not available (1 byte/s or less).
+double remainingSeconds(int64_t bytesDone, int64_t totalBytes, double bytesPerSecond);
+
+// The command line the elevated copy gets: folder without trailing backslashes, quoted.
+std::wstring relaunchParameters(UiLanguage language, const std::wstring& gamePath, bool muted);
+
+// Enough room when the free space is unknown (negative) or covers the patch and the margin.
+bool spaceSuffices(int64_t freeBytes, int64_t patchBytes);

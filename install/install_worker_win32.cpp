@@ -1,0 +1,62 @@
+// The install worker thread: copies the archives in order and reports the outcome once.
+#include <windows.h>
+
+#include <atomic>
+
+#include "app/log.h"
+#include "install/install.h"
+#include "install/install_job.h"
+#include "install/install_math.h"
+
+namespace {
+
+DWORD WINAPI workerMain(void* parameter) {
+    installWorker(*(InstallJob*)parameter);
+    return 0;
+}
+
+}  // namespace
+
+void installWorker(InstallJob& job) {
+    int64_t before = 0;
+    for (const PayloadFile& file : job.files) {
+        if (!copyPayloadFile(job, file, before)) {
+            logLine(L"install failed: %S %s", job.errorKey.c_str(), job.errorDetail.c_str());
+            // The result goes last: the UI thread reads the key and detail once it sees it.
+            job.result.exchange(job.errorKey == "cancel" ? InstallCancelled : InstallFailed);
+            return;
+        }
+        logLine(L"installed %s", file.name.c_str());
+        before += file.size;
+    }
+    job.bytesDone.store(job.totalBytes, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    job.result.exchange(InstallSucceeded);
+}
+
+void startInstallWorker(InstallJob& job) {
+    HANDLE thread = CreateThread(nullptr, 0, workerMain, &job, 0, nullptr);
+    if (!thread) {
+        // Without a worker the job would stay "running" for ever; report it like a failed copy.
+        DWORD code = GetLastError();
+        job.errorKey = "errGeneric";
+        job.errorDetail = errorCodeDetail(code);
+        logLine(L"install failed: %S %s", job.errorKey.c_str(), job.errorDetail.c_str());
+        job.result.exchange(InstallFailed);
+        return;
+    }
+    job.thread = thread;
+}
+
+void joinInstallWorker(InstallJob& job) {
+    if (!job.thread) return;
+    // The worker ends right after storing its result, so this wait is short; it has no time
+    // limit because the job must outlive every access the thread makes to it.
+    WaitForSingleObject((HANDLE)job.thread, INFINITE);
+    CloseHandle((HANDLE)job.thread);
+    job.thread = nullptr;
+}
+
+void cancelInstall(InstallJob* job) {
+    if (job) job->cancel.exchange(1);
+}

@@ -1,0 +1,75 @@
+// The archives beside the installer, and what the game folder already holds of them.
+#include <windows.h>
+
+#include "app/app_state.h"
+#include "install/install.h"
+
+namespace {
+
+// Size of a file by path; -1 when it cannot be queried. A folder reports 0.
+int64_t fileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return ((int64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}
+
+}  // namespace
+
+Payload scanPayload(const std::wstring& folder) {
+    Payload payload;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*.xp3").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return payload;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        int64_t size = ((int64_t)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
+        if (size == 0) continue;
+        payload.files.push_back({folder + L"\\" + entry.cFileName, entry.cFileName, size});
+        payload.totalBytes += size;
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return payload;
+}
+
+SpaceFigures freeSpaceOf(const std::wstring& folder) {
+    std::wstring root = folder;
+    if (root.empty() || root.back() != L'\\') root += L'\\';
+    ULARGE_INTEGER available, total;
+    SpaceFigures figures;
+    if (GetDiskFreeSpaceExW(root.c_str(), &available, &total, nullptr)) {
+        figures.freeBytes = (int64_t)available.QuadPart;
+        figures.totalBytes = (int64_t)total.QuadPart;
+    }
+    return figures;
+}
+
+int64_t existingPayloadBytes(const Payload& payload, const std::wstring& folder) {
+    int64_t sum = 0;
+    for (const PayloadFile& file : payload.files) {
+        int64_t size = fileSize(folder + L"\\" + file.name);
+        if (size > 0) sum += size;
+    }
+    return sum;
+}
+
+bool isPatchInstalled(const Payload& payload, const std::wstring& folder) {
+    if (payload.files.empty() || folder.empty()) return false;
+    for (const PayloadFile& file : payload.files)
+        if (fileSize(folder + L"\\" + file.name) != file.size) return false;
+    return true;
+}
+
+void refreshInstallState() {
+    layerDirty = true;
+    app.freeBytes = -1;
+    app.diskTotalBytes = -1;
+    app.existingBytes = 0;
+    app.patchInstalled = false;
+    if (app.gamePath.empty()) return;
+    if (app.locationState != Found && app.locationState != Picked && app.locationState != Forced) return;
+    SpaceFigures space = freeSpaceOf(app.gamePath);
+    app.freeBytes = space.freeBytes;
+    app.diskTotalBytes = space.totalBytes;
+    app.existingBytes = existingPayloadBytes(app.payload, app.gamePath);
+    app.patchInstalled = isPatchInstalled(app.payload, app.gamePath);
+}

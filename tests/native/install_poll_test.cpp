@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/options.h"
+#include "install/install.h"
+#include "install/install_job.h"
+#include "tests/native/fake_platform.h"
+
+namespace {
+
+class InstallPoll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetFakePlatform();
+        delete app.installJob;  // cases that run several times in one test
+        app = AppState{};
+        options = Options{};
+        job = new InstallJob();
+        job->totalBytes = 1000;
+        app.installJob = job;
+        app.installPhase = 1;
+        app.installStartTime = 10.0;
+    }
+    void TearDown() override {
+        delete app.installJob;
+        app = AppState{};
+        options = Options{};
+    }
+    void pollAt(double t) {
+        app.frameTime = t;
+        pollInstall();
+    }
+    int count(const std::string& call) { return (int)std::count(fake.calls.begin(), fake.calls.end(), call); }
+    bool logged(const std::wstring& line) {
+        return std::find(fake.logLines.begin(), fake.logLines.end(), line) != fake.logLines.end();
+    }
+    InstallJob* job = nullptr;
+};
+
+TEST_F(InstallPoll, IdleDoesNothing) {
+    app.installPhase = 0;
+    pollAt(11);
+    EXPECT_TRUE(app.speedSamples.empty());
+    app.installPhase = 1;
+    delete app.installJob;
+    app.installJob = nullptr;
+    pollAt(11);
+    EXPECT_TRUE(app.speedSamples.empty());
+}
+
+TEST_F(InstallPoll, RunningOnlySamples) {
+    job->bytesDone = 100;
+    pollAt(10.1);
+    job->bytesDone = 400;
+    pollAt(10.4);
+    EXPECT_EQ(app.installPhase, 1);
+    EXPECT_EQ(app.speedSamples.size(), 2u);
+    EXPECT_NEAR(app.bytesPerSecond, 1000, 1e-6);
+    EXPECT_EQ(count("joinInstallWorker"), 0);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+}
+
+TEST_F(InstallPoll, SuccessHoldsTheFullBarThenJoinsAndOpensDoneSheet) {
+    job->bytesDone = 1000;
+    job->result = InstallSucceeded;
+    pollAt(11.5);
+    EXPECT_TRUE(logged(L"install ok in 1.5s"));
+    EXPECT_EQ(app.completionTime, 11.5);
+    EXPECT_EQ(app.shownFraction, 1);
+    EXPECT_EQ(app.installPhase, 1);
+
+    pollAt(12.2);  // 0.7 s: still showing the full bar
+    EXPECT_EQ(app.installPhase, 1);
+    EXPECT_EQ(count("joinInstallWorker"), 0);
+
+    pollAt(12.25);
+    EXPECT_EQ(count("joinInstallWorker"), 1);
+    EXPECT_EQ(count("refreshInstallState"), 1);
+    EXPECT_EQ(app.installPhase, 0);
+    EXPECT_EQ(app.installJob, nullptr);
+    EXPECT_EQ(app.completionTime, -1);
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    EXPECT_EQ(fake.closeMessages, 0);
+    EXPECT_EQ(std::count_if(fake.logLines.begin(), fake.logLines.end(),
+                            [](const std::wstring& l) { return l.rfind(L"install ok", 0) == 0; }),
+              1);
+}
+
+TEST_F(InstallPoll, TestInstallClosesWithoutTheWait) {
+    options.testInstall = L"Z:\\game";
+    job->result = InstallSucceeded;
+    pollAt(11);
+    pollAt(11);
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    EXPECT_EQ(fake.closeMessages, 1);
+    EXPECT_EQ(app.installJob, nullptr);
+}
+
+TEST_F(InstallPoll, FailureOpensErrorSheetWithKeyAndDetail) {
+    const struct {
+        bool testMode;
+        bool shot;
+        int closes;
+        bool failedLine;
+    } cases[] = {{false, false, 0, false}, {true, false, 1, true}, {true, true, 0, false}};
+    for (const auto& c : cases) {
+        SetUp();
+        if (c.testMode) options.testInstall = L"Z:\\game";
+        if (c.shot) options.shot = L"Z:\\x.png";
+        job->errorKey = "errDiskFull";
+        job->errorDetail = L"#112";
+        job->result = InstallFailed;
+        pollAt(11);
+        EXPECT_EQ(count("joinInstallWorker"), 1);
+        EXPECT_EQ(app.activeSheet, ErrorSheet);
+        EXPECT_EQ(app.sheetKey, "errDiskFull");
+        EXPECT_EQ(app.sheetArg, L"#112");
+        EXPECT_EQ(fake.closeMessages, c.closes);
+        EXPECT_EQ(logged(L"test install failed"), c.failedLine);
+        EXPECT_EQ(app.installPhase, 0);
+        EXPECT_EQ(app.installJob, nullptr);
+        EXPECT_EQ(count("refreshInstallState"), 0);
+    }
+}
+
+TEST_F(InstallPoll, CancelReturnsQuietlyOrClosesWhenAsked) {
+    for (bool closeRequested : {false, true}) {
+        SetUp();
+        app.closeRequested = closeRequested;
+        job->errorKey = "cancel";
+        job->result = InstallCancelled;
+        pollAt(11);
+        EXPECT_EQ(app.activeSheet, NoSheet);
+        EXPECT_EQ(fake.closeMessages, closeRequested ? 1 : 0);
+        EXPECT_EQ(app.installPhase, 0);
+        EXPECT_EQ(app.installJob, nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "install/install.h"
+#include "install/install_job.h"
+#include "tests/win/file_fixture.h"
+
+using namespace filefix;
+
+namespace {
+
+constexpr int64_t MiB = 1 << 20;
+
+struct CopyRig {
+    std::wstring source, game;
+    InstallJob job;
+    explicit CopyRig(const wchar_t* name) {
+        std::wstring root = makeFolder(name);
+        source = makeFolder(L"src", root);
+        game = makeFolder(L"game", root);
+        job.target = game;
+    }
+    PayloadFile archive(const wchar_t* name, int64_t size, uint32_t seed) {
+        PayloadFile f{source + L"\\" + name, name, size};
+        EXPECT_TRUE(writePattern(f.fullPath, size, seed));
+        return f;
+    }
+    std::wstring inGame(const std::wstring& name) const { return game + L"\\" + name; }
+    bool noTemp() const {
+        for (const std::wstring& n : listFolder(game))
+            if (n.size() > 6 && n.compare(n.size() - 6, 6, L".hgtmp") == 0) return false;
+        return true;
+    }
+};
+
+TEST(CopyEngine, CopiesByteIdenticalAcrossChunkBoundaries) {
+    CopyRig rig(L"copy-sizes");
+    const int64_t sizes[] = {1, 4096, 8 * MiB - 1, 8 * MiB, 8 * MiB + 1, 3 * 8 * MiB + 12345};
+    uint32_t seed = 1;
+    int64_t before = 1000;
+    for (int64_t size : sizes) {
+        std::wstring name = L"a" + std::to_wstring(size) + L".xp3";
+        PayloadFile f = rig.archive(name.c_str(), size, seed);
+        ASSERT_TRUE(writePattern(rig.inGame(name), 777, 99));  // an old archive to replace
+        ASSERT_TRUE(copyPayloadFile(rig.job, f, before)) << size << " " << rig.job.errorKey;
+        EXPECT_TRUE(holdsPattern(rig.inGame(name), size, seed)) << size;
+        EXPECT_TRUE(holdsPattern(f.fullPath, size, seed)) << "source untouched";
+        EXPECT_EQ(rig.job.bytesDone.load(), before + size);
+        EXPECT_TRUE(rig.job.errorKey.empty());
+        before += size;
+        ++seed;
+    }
+    EXPECT_TRUE(rig.noTemp());
+}
+
+TEST(CopyEngine, NewTargetAndLeftoverTempAreHandled) {
+    CopyRig rig(L"copy-leftover");
+    PayloadFile f = rig.archive(L"data.xp3", 3 * MiB, 7);
+    // A longer temp file from an interrupted run: overwritten, not appended to.
+    ASSERT_TRUE(writePattern(rig.inGame(L"data.xp3.hgtmp"), 20 * MiB, 3));
+    ASSERT_TRUE(copyPayloadFile(rig.job, f, 0)) << rig.job.errorKey;
+    EXPECT_TRUE(holdsPattern(rig.inGame(L"data.xp3"), 3 * MiB, 7));
+    EXPECT_TRUE(rig.noTemp());
+}
+
+TEST(CopyEngine, ReadOnlyOldArchiveIsReplacedAndNewOneIsWritable) {
+    CopyRig rig(L"copy-readonly");
+    PayloadFile f = rig.archive(L"patch.xp3", 2 * MiB, 11);
+    std::wstring dest = rig.inGame(L"patch.xp3");
+    ASSERT_TRUE(writePattern(dest, 5000, 12));
+    ASSERT_TRUE(SetFileAttributesW(dest.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_TRUE(copyPayloadFile(rig.job, f, 0)) << rig.job.errorKey << " " << std::string(rig.job.errorDetail.begin(), rig.job.errorDetail.end());
+    EXPECT_TRUE(holdsPattern(dest, 2 * MiB, 11));
+    EXPECT_FALSE(GetFileAttributesW(dest.c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST(CopyEngine, SameFileIsRefusedBeforeAnythingIsWritten) {
+    CopyRig rig(L"copy-same");
+    PayloadFile f = rig.archive(L"Data.xp3", MiB, 5);
+    const std::wstring targets[] = {rig.source, rig.source + L"\\.", rig.source + L"\\..\\src"};
+    for (const std::wstring& target : targets) {
+        rig.job.target = target;
+        f.name = L"DATA.XP3";  // letter case does not matter
+        EXPECT_FALSE(copyPayloadFile(rig.job, f, 0));
+        EXPECT_EQ(rig.job.errorKey, "errSameDir");
+        EXPECT_TRUE(rig.job.errorDetail.empty());
+    }
+    EXPECT_TRUE(holdsPattern(f.fullPath, MiB, 5));
+    EXPECT_EQ(listFolder(rig.source).size(), 1u);
+}
+
+TEST(CopyEngine, SourceProblemsAreReadErrorsAndLeaveTheOldArchive) {
+    CopyRig rig(L"copy-source");
+    PayloadFile good = rig.archive(L"x.xp3", 9 * MiB, 21);
+    ASSERT_TRUE(writePattern(rig.inGame(L"x.xp3"), 4 * MiB, 22));
+    const struct {
+        const wchar_t* why;
+        PayloadFile file;
+    } cases[] = {
+        {L"missing", {rig.source + L"\\gone.xp3", L"x.xp3", 100}},
+        {L"shrank since the scan", {good.fullPath, L"x.xp3", good.size + 1}},
+        {L"grew since the scan", {good.fullPath, L"x.xp3", good.size - 8 * MiB}},
+        {L"is a folder", {rig.source, L"x.xp3", 100}},
+    };
+    for (const auto& c : cases) {
+        rig.job.errorKey.clear();
+        EXPECT_FALSE(copyPayloadFile(rig.job, c.file, 0)) << c.why;
+        EXPECT_EQ(rig.job.errorKey, "errRead");
+        EXPECT_EQ(rig.job.errorDetail, c.file.fullPath);
+        EXPECT_TRUE(holdsPattern(rig.inGame(L"x.xp3"), 4 * MiB, 22)) << c.why;
+        EXPECT_TRUE(rig.noTemp()) << c.why;
+    }
+}
+
+TEST(CopyEngine, TargetHeldOpenFailsAtTheMoveAsInUse) {
+    CopyRig rig(L"copy-inuse");
+    PayloadFile f = rig.archive(L"data.xp3", 10 * MiB, 31);
+    std::wstring dest = rig.inGame(L"data.xp3");
+    ASSERT_TRUE(writePattern(dest, 3 * MiB, 32));
+    HANDLE held = CreateFileW(dest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(copyPayloadFile(rig.job, f, 0));
+    EXPECT_EQ(rig.job.errorKey, "errInUse");
+    EXPECT_TRUE(rig.job.errorDetail == L"#5" || rig.job.errorDetail == L"#32") << rig.job.errorDetail.size();
+    EXPECT_TRUE(rig.noTemp());
+    CloseHandle(held);
+    EXPECT_TRUE(holdsPattern(dest, 3 * MiB, 32));
+}
+
+TEST(CopyEngine, CancelStopsAfterTheCurrentChunk) {
+    CopyRig rig(L"copy-cancel");
+    PayloadFile f = rig.archive(L"big.xp3", 40 * MiB, 41);
+    std::wstring dest = rig.inGame(L"big.xp3");
+    ASSERT_TRUE(writePattern(dest, MiB, 42));
+    rig.job.cancel = 1;
+    EXPECT_FALSE(copyPayloadFile(rig.job, f, 100));
+    EXPECT_EQ(rig.job.errorKey, "cancel");
+    EXPECT_TRUE(rig.job.errorDetail.empty());
+    EXPECT_EQ(rig.job.bytesDone.load(), 100 + 8 * MiB);  // one chunk, then the check
+    EXPECT_TRUE(holdsPattern(dest, MiB, 42));
+    EXPECT_TRUE(rig.noTemp());
+}
+
+TEST(CopyEngine, UnwritableFolderIsAccessDeniedWithCode) {
+    // Run by tests/e2e/install_faults.sh with a folder the process may not write.
+    std::wstring folder = envVar(L"VELNARI_READONLY_DIR");
+    if (folder.empty()) GTEST_SKIP() << "needs VELNARI_READONLY_DIR";
+    CopyRig rig(L"copy-readonly-folder");
+    PayloadFile f = rig.archive(L"data.xp3", MiB, 51);
+    rig.job.target = folder;
+    EXPECT_FALSE(copyPayloadFile(rig.job, f, 0));
+    EXPECT_EQ(rig.job.errorKey, "errAccess");
+    EXPECT_EQ(rig.job.errorDetail, L"#5");
+    EXPECT_EQ(probeWriteAccess(folder), 0);
+}
+
+TEST(CopyEngine, VolumeFillingUpDuringTheCopyIsDiskFull) {
+    // Run by tests/e2e/install_faults.sh on a small tmpfs: the sparse reservation succeeds
+    // there, and the volume runs out in the middle of the data.
+    std::wstring volume = envVar(L"VELNARI_SMALL_VOLUME");
+    if (volume.empty()) GTEST_SKIP() << "needs VELNARI_SMALL_VOLUME";
+    CopyRig rig(L"copy-full");
+    std::wstring game = makeFolder(L"game", volume);
+    rig.job.target = game;
+    SpaceFigures space = freeSpaceOf(game);
+    ASSERT_GT(space.freeBytes, 0);
+    // The old archive takes some room, the new one is bigger than what is left.
+    int64_t oldSize = space.freeBytes / 4;
+    ASSERT_TRUE(writePattern(game + L"\\data.xp3", oldSize, 61));
+    PayloadFile f = rig.archive(L"data.xp3", space.freeBytes, 62);
+    EXPECT_FALSE(copyPayloadFile(rig.job, f, 0));
+    EXPECT_EQ(rig.job.errorKey, "errDiskFull");
+    EXPECT_TRUE(rig.job.errorDetail == L"#112" || rig.job.errorDetail == L"#39");
+    EXPECT_TRUE(holdsPattern(game + L"\\data.xp3", oldSize, 61));
+    EXPECT_EQ(listFolder(game).size(), 1u) << "no temp file left";
+}
+
+}  // namespace
