@@ -15,8 +15,11 @@ add_library(velnari_win STATIC ${VELNARI_WIN32_SOURCES})
 target_link_libraries(velnari_win PUBLIC velnari_core ${VELNARI_WIN_LIBS})
 target_compile_options(velnari_win PRIVATE -Wall -Wextra)
 # The portable controller calls back into the Win32 side (clock, title, shell): the two static
-# libraries depend on each other, so the linker must see them in a repeated group.
+# libraries depend on each other, so the linker must see them in a repeated group. Calls go
+# back and forth more than once (detection start -> worker -> discovery -> registry), so the
+# group is scanned a few times.
 target_link_libraries(velnari_core INTERFACE velnari_win)
+set_property(TARGET velnari_core PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 
 # The resource script finds generated files through the include path.
 set(rc_file ${CMAKE_SOURCE_DIR}/resources/app.rc)

@@ -2,7 +2,6 @@
 // When an operation moves into portable code, its stand-in here goes away.
 #include "audio/audio.h"
 #include "install/install.h"
-#include "location/location.h"
 #include "render/render.h"
 #include "tests/native/fake_platform.h"
 
@@ -10,15 +9,6 @@ namespace {
 bool fakeMuted = false;
 void record(const char* name) { fake.calls.push_back(name); }
 }  // namespace
-
-// location
-bool isGameFolder(const std::wstring&) { record("isGameFolder"); return false; }
-std::wstring diskCasePath(const std::wstring& path) { record("diskCasePath"); return path; }
-void startDetection() { record("startDetection"); }
-void onDetectionResult(GameLocation* result) { record("onDetectionResult"); delete result; }
-void pickGameFolder() { record("pickGameFolder"); }
-void useSuggestedFolder() { record("useSuggestedFolder"); }
-void forcePickedFolder() { record("forcePickedFolder"); }
 
 // install
 Payload scanPayload(const std::wstring&) { record("scanPayload"); return Payload{}; }
