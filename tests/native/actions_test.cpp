@@ -210,15 +210,15 @@ TEST_F(ActionsTest, DispatchCallsTheNamedOperations) {
         Calls calls;
         SheetId sheetAfter;
     } cases[] = {
-        {5, NoSheet, {"pickGameFolder"}, NoSheet},
-        {6, NoSheet, {"startDetection"}, NoSheet},
+        {5, NoSheet, {"pickFolderDialog"}, NoSheet},
+        {6, NoSheet, {"refreshInstallState", "startDetectionWorker"}, NoSheet},
         {8, NoSheet, {"startInstall"}, NoSheet},
         {9, NoSheet, {"cancelInstall"}, NoSheet},
         {14, ErrorSheet, {"startInstall"}, NoSheet},
         {15, ErrorSheet, {}, NoSheet},
-        {16, ErrorSheet, {"pickGameFolder"}, NoSheet},
-        {18, ErrorSheet, {"useSuggestedFolder"}, NoSheet},
-        {19, ErrorSheet, {"forcePickedFolder"}, NoSheet},
+        {16, ErrorSheet, {"pickFolderDialog"}, NoSheet},
+        {18, ErrorSheet, {}, NoSheet},  // nothing suggested: see UseFoundAndForceHere
+        {19, ErrorSheet, {}, NoSheet},
         {20, ErrorSheet, {}, NoSheet},
         {20, DoneSheet, {}, NoSheet},
         {21, ErrorSheet, {}, NoSheet},
@@ -269,6 +269,27 @@ TEST_F(ActionsTest, MuteFullscreenAndExit) {
     performAction(13);
     EXPECT_EQ(fake.closeMessages, 1);
     EXPECT_EQ(app.activeSheet, DoneSheet);  // closing the window is decided by the window
+}
+
+TEST_F(ActionsTest, UseFoundAndForceHere) {
+    app.gamePath = L"D:\\Games";
+    app.locationState = Found;
+    app.suggestedPath = L"D:\\Games\\steamapps\\common\\Velnari";
+    app.pickedPath = L"d:\\games";
+    app.sheetKey = "errPickedFound";
+    sheetOpenSince(ErrorSheet, 1.0);
+    performAction(18);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_EQ(app.gamePath, L"D:\\Games\\steamapps\\common\\Velnari");
+    EXPECT_EQ(app.locationState, Picked);
+    EXPECT_EQ(fake.calls, Calls{"refreshInstallState"});
+
+    sheetOpenSince(ErrorSheet, 1.0);
+    performAction(19);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_EQ(app.gamePath, L"d:\\games");
+    EXPECT_EQ(app.locationState, Forced);
+    EXPECT_EQ(fake.logLines.back(), L"forced target: d:\\games");
 }
 
 TEST_F(ActionsTest, ForceWithoutAPickedFolderOnlyClosesTheSheet) {
