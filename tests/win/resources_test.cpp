@@ -1,0 +1,207 @@
+// Reads the resources of the built programs back through the resource API, the way the
+// program finds them at run time, and checks what each one must be.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlwapi.h>
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "resources/resource_ids.h"
+
+namespace {
+
+std::wstring exeBeside(const wchar_t* relative) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring dir = self;
+    dir.erase(dir.find_last_of(L"\\/") + 1);
+    return dir + relative;
+}
+
+// Both builds: the x86_64 one beside this test and the shipped i686 one.
+struct Program {
+    const char* name;
+    std::wstring path;
+};
+std::vector<Program> programs() {
+    return {{"x86_64", exeBeside(L"VelnariPatchSetup.exe")},
+            {"i686", exeBeside(L"..\\win-i686\\VelnariPatchSetup.exe")}};
+}
+
+HMODULE openProgram(const Program& program) {
+    return LoadLibraryExW(program.path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+struct Blob {
+    const uint8_t* data = nullptr;
+    DWORD size = 0;
+};
+
+Blob resource(HMODULE module, int id, LPCWSTR type) {
+    Blob b;
+    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+    if (!info) return b;
+    HGLOBAL handle = LoadResource(module, info);
+    if (!handle) return b;
+    b.data = (const uint8_t*)LockResource(handle);
+    b.size = b.data ? SizeofResource(module, info) : 0;
+    return b;
+}
+
+struct Picture {
+    bool ok = false;
+    GUID container{};
+    UINT width = 0, height = 0;
+    bool alphaFormat = false;
+    std::vector<uint8_t> bgra;  // straight BGRA, row after row
+};
+
+Picture decode(const Blob& blob) {
+    Picture p;
+    IWICImagingFactory* factory = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                (void**)&factory)))
+        return p;
+    IStream* stream = SHCreateMemStream(blob.data, blob.size);
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    WICPixelFormatGUID format{};
+    if (stream && SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
+        SUCCEEDED(decoder->GetContainerFormat(&p.container)) && SUCCEEDED(decoder->GetFrame(0, &frame)) &&
+        SUCCEEDED(frame->GetSize(&p.width, &p.height)) && SUCCEEDED(frame->GetPixelFormat(&format)) &&
+        SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                        WICBitmapPaletteTypeCustom))) {
+        p.alphaFormat = format == GUID_WICPixelFormat32bppRGBA || format == GUID_WICPixelFormat32bppBGRA ||
+                        format == GUID_WICPixelFormat64bppRGBA;
+        p.bgra.resize((size_t)p.width * p.height * 4);
+        p.ok = SUCCEEDED(converter->CopyPixels(nullptr, p.width * 4, (UINT)p.bgra.size(), p.bgra.data()));
+    }
+    if (converter) converter->Release();
+    if (frame) frame->Release();
+    if (decoder) decoder->Release();
+    if (stream) stream->Release();
+    factory->Release();
+    return p;
+}
+
+uint8_t alphaAt(const Picture& p, UINT x, UINT y) { return p.bgra[((size_t)y * p.width + x) * 4 + 3]; }
+
+class Resources : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    static void TearDownTestSuite() { CoUninitialize(); }
+};
+
+TEST_F(Resources, PicturesHaveTheirFormatsAndSizes) {
+    struct Want {
+        int id;
+        const char* name;
+        bool png;
+        UINT width, height;
+    } wants[] = {
+        {IDR_KEYART, "key art", false, 2560, 1440}, {IDR_LOGO_SC, "logo sc", true, 1280, 720},
+        {IDR_LOGO_TC, "logo tc", true, 1280, 720},  {IDR_BANNER, "banner", true, 1600, 404},
+        {IDR_CAT_A, "cat a", true, 256, 256},       {IDR_CAT_B, "cat b", true, 256, 256},
+    };
+    for (const Program& program : programs()) {
+        HMODULE module = openProgram(program);
+        ASSERT_TRUE(module) << program.name;
+        for (const Want& w : wants) {
+            SCOPED_TRACE(std::string(w.name) + " in the " + program.name + " build");
+            Blob blob = resource(module, w.id, RT_RCDATA);
+            ASSERT_GT(blob.size, 0u);
+            Picture p = decode(blob);
+            ASSERT_TRUE(p.ok);
+            EXPECT_EQ(p.container, w.png ? GUID_ContainerFormatPng : GUID_ContainerFormatJpeg);
+            EXPECT_EQ(p.width, w.width);
+            EXPECT_EQ(p.height, w.height);
+            if (w.png) {
+                // Stored with alpha, and the alpha is used: the corners are see-through.
+                EXPECT_TRUE(p.alphaFormat);
+                EXPECT_EQ(alphaAt(p, 0, 0), 0);
+                EXPECT_EQ(alphaAt(p, p.width - 1, p.height - 1), 0);
+            }
+        }
+        FreeLibrary(module);
+    }
+}
+
+TEST_F(Resources, IconGroupHasTheFiveSizes) {
+    for (const Program& program : programs()) {
+        SCOPED_TRACE(program.name);
+        HMODULE module = openProgram(program);
+        ASSERT_TRUE(module);
+        Blob group = resource(module, IDI_APP, RT_GROUP_ICON);
+        ASSERT_GE(group.size, 6u);
+        WORD count = 0;
+        std::memcpy(&count, group.data + 4, 2);
+        ASSERT_EQ(group.size, 6u + 14u * count);
+        std::vector<int> sizes;
+        for (WORD i = 0; i < count; ++i) {
+            const uint8_t* entry = group.data + 6 + 14 * i;
+            int width = entry[0] ? entry[0] : 256, height = entry[1] ? entry[1] : 256;
+            EXPECT_EQ(width, height);
+            WORD bits = 0, id = 0;
+            std::memcpy(&bits, entry + 6, 2);
+            std::memcpy(&id, entry + 12, 2);
+            EXPECT_EQ(bits, 32) << "icon " << width;
+            EXPECT_GT(resource(module, id, RT_ICON).size, 0u) << "icon " << width;
+            sizes.push_back(width);
+        }
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+        FreeLibrary(module);
+    }
+}
+
+TEST_F(Resources, ManifestAndVersionBlock) {
+    for (const Program& program : programs()) {
+        SCOPED_TRACE(program.name);
+        HMODULE module = openProgram(program);
+        ASSERT_TRUE(module);
+        Blob manifest = resource(module, 1, RT_MANIFEST);
+        std::string text((const char*)manifest.data, manifest.size);
+        for (const char* part :
+             {"name=\"Halden.VelnariPatchSetup\" version=\"1.0.0.0\"", "level=\"asInvoker\"",
+              "PerMonitorV2, PerMonitor", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+              "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+              "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+            EXPECT_NE(text.find(part), std::string::npos) << part;
+
+        Blob version = resource(module, 1, RT_VERSION);
+        ASSERT_GT(version.size, 0u);
+        std::vector<uint8_t> copy(version.data, version.data + version.size);
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(copy.data(), L"\\", (void**)&fixed, &length));
+        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+        EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+        struct {
+            const wchar_t* key;
+            const wchar_t* value;
+        } strings[] = {
+            {L"CompanyName", L"HALDEN GAMES"},
+            {L"ProductName", L"\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B \u8865\u4E01\u5B89\u88C5\u7A0B\u5E8F"},
+            {L"FileDescription", L"\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B \u8865\u4E01\u5B89\u88C5\u7A0B\u5E8F"},
+            {L"FileVersion", L"1.0.0.0"},
+            {L"ProductVersion", L"1.0.0.0"},
+        };
+        for (const auto& s : strings) {
+            std::wstring path = std::wstring(L"\\StringFileInfo\\080404B0\\") + s.key;
+            wchar_t* value = nullptr;
+            ASSERT_TRUE(VerQueryValueW(copy.data(), path.c_str(), (void**)&value, &length));
+            EXPECT_EQ(std::wstring(value), s.value);
+        }
+        FreeLibrary(module);
+    }
+}
+
+}  // namespace
