@@ -42,10 +42,13 @@ std::wstring diskCasePath(const std::wstring& path) {
         size_t end = p.find(L'\\', i);
         if (end == std::wstring::npos) end = p.size();
         std::wstring component = p.substr(i, end - i);
-        // A search pattern would answer with whichever entry matches it first, some other
-        // folder's name; such a component is kept as written.
+        // A search pattern would answer with whichever entry matches it first, and the search
+        // resolves "." and ".." before it looks, answering with the name of the folder they
+        // lead to: some other folder's name either way. Such components are kept as written.
+        bool dots = component == L"." || component == L"..";
         std::wstring stored;
-        if (!hasWildcard(component) && findStoredName(result + L'\\' + component, stored) && !stored.empty())
+        if (!dots && !hasWildcard(component) && findStoredName(result + L'\\' + component, stored) &&
+            !stored.empty())
             component = stored;
         result += L'\\';
         result += component;

@@ -107,7 +107,16 @@ PathKind pathKind(const std::wstring& path) {
 bool findStoredName(const std::wstring& path, std::wstring& name) {
     machine.searches.push_back(path);
     if (path.find(L'\0') != std::wstring::npos) return false;
-    std::vector<std::wstring> parts = components(path);
+    // The path is made absolute first: "." and ".." are resolved before the search.
+    std::vector<std::wstring> parts;
+    for (const std::wstring& part : components(path)) {
+        if (part == L".") continue;
+        if (part == L"..") {
+            if (parts.size() > 1) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
     if (parts.size() < 2) return false;
     std::wstring parent = key(parts, parts.size() - 1);
     const std::wstring& pattern = parts.back();

@@ -132,6 +132,13 @@ TEST_F(PathRules, DiskCaseKeepsWildcardComponentsAsWritten) {
         EXPECT_EQ(s.substr(s.rfind(L'\\')).find_first_of(L"*?<>\""), std::wstring::npos) << s;
 }
 
+TEST_F(PathRules, DiskCaseKeepsDotComponentsAsWritten) {
+    // The search resolves them first and would answer with the name of the folder they lead to.
+    machine.folder(L"C:\\Games\\Steam");
+    EXPECT_EQ(diskCasePath(L"c:\\games\\steam\\..\\STEAM"), L"C:\\Games\\Steam\\..\\Steam");
+    EXPECT_EQ(diskCasePath(L"c:\\games\\.\\steam"), L"C:\\Games\\.\\Steam");
+}
+
 TEST_F(PathRules, GameIsFoundWhereUsersPointThePicker) {
     const std::wstring library = L"D:\\SteamLibrary";
     const std::wstring folder = library + L"\\steamapps\\common\\" + game;

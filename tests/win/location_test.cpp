@@ -135,6 +135,10 @@ TEST_F(Location, AttributesAndStoredNames) {
     EXPECT_EQ(diskCasePath(L"c:\\velnarilocationtest\\g*"), testRoot + L"\\g*");
     EXPECT_EQ(diskCasePath(L"c:\\velnarilocationtest\\?ame\\velnari.exe"), testRoot + L"\\?ame\\velnari.exe");
     EXPECT_EQ(diskCasePath(L"c:\\velnarilocationtest\\gam<"), testRoot + L"\\gam<");
+    // The search resolves "." and ".." first and answers with the name of the folder they lead
+    // to, which would then be appended as a child: kept as written.
+    EXPECT_EQ(diskCasePath(L"c:\\velnarilocationtest\\game\\..\\GAME"), testRoot + L"\\Game\\..\\Game");
+    EXPECT_EQ(diskCasePath(L"c:\\velnarilocationtest\\.\\game"), testRoot + L"\\.\\Game");
 
     makeFolders(testRoot + L"\\Program Files Long Name\\Steam");
     wchar_t shortPath[MAX_PATH] = {};
