@@ -1,0 +1,102 @@
+#include "app/screenshot_state.h"
+
+#include <cstdint>
+
+#include "app/actions.h"
+#include "app/app_state.h"
+#include "app/options.h"
+#include "install/install.h"
+#include "install/install_job.h"
+#include "location/location.h"
+
+namespace {
+
+const wchar_t exampleInvalidFolder[] = L"C:\\Games";
+const wchar_t exampleFoundFolder[] = L"D:\\Steam\\steamapps\\common\\\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B";
+const wchar_t examplePickedFolder[] = L"D:\\Steam\\steamapps";
+const wchar_t exampleDownloadsFolder[] = L"C:\\Users\\Player\\Downloads";
+constexpr double exampleFraction = 0.63;
+constexpr double exampleSpeed = 432013312;  // 412 MiB/s
+constexpr double exampleIntroStart = 7.4;   // 2.6 s into the film
+constexpr int installButtonId = 8;
+
+// A job with no thread behind it: the install panel only reads its figures.
+void mockInstall(int64_t bytesDone, InstallResult result, double shown) {
+    InstallJob* job = new InstallJob;
+    job->files = app.payload.files;
+    job->totalBytes = app.payload.totalBytes;
+    job->target = app.gamePath;
+    job->bytesDone.store(bytesDone);
+    job->result.store(result);
+    app.installJob = job;
+    app.installPhase = 1;
+    app.shownFraction = shown;
+}
+
+}  // namespace
+
+void applyScreenshotState(const std::wstring& state, const GameLocation& detected) {
+    if (!options.dir.empty()) {
+        app.gamePath = options.dir;
+        app.locationState = isGameFolder(options.dir) ? Picked : Invalid;
+    } else if (!detected.path.empty()) {
+        app.gamePath = detected.path;
+        app.locationState = Found;
+    } else {
+        app.locationState = NotFound;
+    }
+    refreshInstallState();
+
+    app.mainFadeInStart = 0;
+    app.introFinished = true;
+    app.frameTime = screenshotClock;
+
+    if (state == L"intro") {
+        app.introFinished = false;
+        app.introStart = exampleIntroStart;
+    } else if (state == L"lang") {
+        app.langFocus = -1;
+        app.mainFadeInStart = -1;  // only the backdrop shows behind the sheet
+        openSheet(LanguageSheet);
+    } else if (state == L"notfound") {
+        app.gamePath.clear();
+        app.locationState = NotFound;
+        refreshInstallState();
+    } else if (state == L"invalid") {
+        app.gamePath = exampleInvalidFolder;
+        app.locationState = Invalid;
+        refreshInstallState();
+    } else if (state == L"installing") {
+        mockInstall((int64_t)((double)app.payload.totalBytes * exampleFraction), InstallRunning, exampleFraction);
+        app.bytesPerSecond = exampleSpeed;
+    } else if (state == L"complete") {
+        mockInstall(app.payload.totalBytes, InstallSucceeded, 1.0);
+    } else if (state == L"done") {
+        openSheet(DoneSheet);
+    } else if (state == L"error") {
+        showError("errRunning", L"");
+    } else if (state == L"pickedfound") {
+        app.suggestedPath = exampleFoundFolder;
+        app.pickedPath = examplePickedFolder;
+        showError("errPickedFound", app.pickedPath);
+    } else if (state == L"picked") {
+        app.gamePath = exampleDownloadsFolder;
+        app.locationState = Invalid;
+        refreshInstallState();
+        app.pickedPath = app.gamePath;
+        showError("errPicked", app.gamePath);
+    }
+
+    // Every sheet and the done sheet's badge are drawn settled.
+    if (app.activeSheet != NoSheet) app.sheetOpenTime = -screenshotClock;
+
+    if (state == L"hover") {
+        app.hoveredId = installButtonId;
+        app.hoverAmount[installButtonId] = 1;
+    }
+}
+
+void releaseScreenshotJob() {
+    delete app.installJob;
+    app.installJob = nullptr;
+}
