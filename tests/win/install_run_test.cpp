@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "app/app_state.h"
+#include "app/log.h"
+#include "app/options.h"
+#include "install/install.h"
+#include "install/install_job.h"
+#include "tests/win/file_fixture.h"
+
+using namespace filefix;
+
+namespace {
+
+constexpr int64_t MiB = 1 << 20;
+
+// A source folder, a game folder, a private log, and the UI-thread state of one install.
+class InstallRun : public ::testing::Test {
+protected:
+    std::wstring root, source, game;
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        root = makeFolder(std::wstring(name.begin(), name.end()));
+        source = makeFolder(L"src", root);
+        game = makeFolder(L"game", root);
+        logPath = root + L"\\run.log";
+        app = AppState{};
+        options = Options{};
+        LARGE_INTEGER v;
+        QueryPerformanceFrequency(&v);
+        app.clockFrequency = v.QuadPart;
+        QueryPerformanceCounter(&v);
+        app.clockStart = v.QuadPart;
+    }
+    void TearDown() override {
+        // Never leave a worker writing into a job that is about to go away.
+        if (app.installJob) {
+            app.installJob->cancel.exchange(1);
+            joinInstallWorker(*app.installJob);
+            delete app.installJob;
+        }
+        app = AppState{};
+        options = Options{};
+        logPath.clear();
+    }
+
+    PayloadFile archive(const wchar_t* name, int64_t size, uint32_t seed) {
+        PayloadFile f{source + L"\\" + name, name, size};
+        EXPECT_TRUE(writePattern(f.fullPath, size, seed));
+        app.payload.files.push_back(f);
+        app.payload.totalBytes += size;
+        return f;
+    }
+    std::wstring inGame(const std::wstring& name) const { return game + L"\\" + name; }
+
+    double now() {
+        LARGE_INTEGER v;
+        QueryPerformanceCounter(&v);
+        return (double)(v.QuadPart - app.clockStart) / (double)app.clockFrequency;
+    }
+    static int64_t committedBytes() {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? (int64_t)counters.PagefileUsage : 0;
+    }
+    // The frame loop's part in an install: poll until the install has ended. Tracks the
+    // highest private memory seen meanwhile.
+    int64_t peakCommitted = 0;
+    void pumpUntilIdle(double timeout = 120) {
+        double end = now() + timeout;
+        while (app.installPhase == 1 && now() < end) {
+            peakCommitted = std::max(peakCommitted, committedBytes());
+            app.frameTime = now();
+            pollInstall();
+            Sleep(5);
+        }
+        ASSERT_EQ(app.installPhase, 0) << "install did not end";
+    }
+    std::vector<std::string> logMessages() {
+        std::ifstream in(std::string(logPath.begin(), logPath.end()), std::ios::binary);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line.size() > 14 ? line.substr(14) : line);
+        }
+        return lines;
+    }
+    bool noTemp() {
+        for (const std::wstring& n : listFolder(game))
+            if (n.find(L".hgtmp") != std::wstring::npos || n.find(L".hgpatch_probe_") != std::wstring::npos) return false;
+        return true;
+    }
+    void choose(LocationState state, const std::wstring& folder) {
+        app.locationState = state;
+        app.gamePath = folder;
+    }
+};
+
+std::string narrow(const std::wstring& w) { return toUtf8(w); }
+
+TEST_F(InstallRun, InstallsEveryArchiveInOrderThenReportsSuccess) {
+    archive(L"b.xp3", 72 * MiB + 5, 1);
+    archive(L"a.xp3", 3 * MiB, 2);
+    archive(L"c.xp3", 1, 3);
+    ASSERT_TRUE(writePattern(inGame(L"a.xp3"), 100, 9));
+    ASSERT_TRUE(writePattern(inGame(L"Velnari.exe"), 10, 9));
+    choose(Forced, game);
+    int64_t baseline = committedBytes();
+    startInstall();
+    ASSERT_EQ(app.installPhase, 1);
+    ASSERT_NE(app.installJob, nullptr);
+    EXPECT_EQ(app.installJob->target, game);
+    EXPECT_EQ(app.installJob->totalBytes, app.payload.totalBytes);
+    startInstall();  // pressing Install again while it runs does nothing
+    pumpUntilIdle();
+
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    EXPECT_EQ(app.shownFraction, 1);
+    EXPECT_TRUE(app.patchInstalled) << "the refresh after success sees the patch";
+    EXPECT_EQ(app.installJob, nullptr);
+    // Two 8 MiB buffers and the threads' stacks; nothing that grows with the archive.
+    if (baseline > 0) EXPECT_LT(peakCommitted - baseline, 40 * MiB);
+    EXPECT_TRUE(holdsPattern(inGame(L"b.xp3"), 72 * MiB + 5, 1));
+    EXPECT_TRUE(holdsPattern(inGame(L"a.xp3"), 3 * MiB, 2));
+    EXPECT_TRUE(holdsPattern(inGame(L"c.xp3"), 1, 3));
+    EXPECT_TRUE(noTemp());
+
+    std::vector<std::string> log = logMessages();
+    std::vector<std::string> expected = {
+        "install -> " + narrow(game) + " (" + std::to_string(app.payload.totalBytes) + " bytes)",
+        "installed b.xp3", "installed a.xp3", "installed c.xp3"};
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4), expected);
+    EXPECT_EQ(log[4].rfind("install ok in ", 0), 0u) << log[4];
+    EXPECT_EQ(log[4].back(), 's');
+}
+
+TEST_F(InstallRun, FirstFailureEndsTheInstallAndKeepsEarlierArchives) {
+    archive(L"a.xp3", 2 * MiB, 1);
+    app.payload.files.push_back({source + L"\\gone.xp3", L"gone.xp3", 10});
+    app.payload.totalBytes += 10;
+    archive(L"c.xp3", 2 * MiB, 3);
+    choose(Forced, game);
+    startInstall();
+    pumpUntilIdle();
+    EXPECT_EQ(app.activeSheet, ErrorSheet);
+    EXPECT_EQ(app.sheetKey, "errRead");
+    EXPECT_EQ(app.sheetArg, source + L"\\gone.xp3");
+    EXPECT_TRUE(holdsPattern(inGame(L"a.xp3"), 2 * MiB, 1));
+    EXPECT_FALSE(exists(inGame(L"c.xp3"))) << "later archives are not attempted";
+    EXPECT_TRUE(noTemp());
+    std::vector<std::string> log = logMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(), "install failed: errRead " + narrow(source) + "\\gone.xp3"), log.end());
+}
+
+TEST_F(InstallRun, CancelDuringTheSecondOfThreeArchives) {
+    PayloadFile first = archive(L"first.xp3", 2 * MiB, 1);
+    PayloadFile second = archive(L"second.xp3", 160 * MiB, 2);
+    archive(L"third.xp3", 2 * MiB, 3);
+    ASSERT_TRUE(writePattern(inGame(L"second.xp3"), 5 * MiB, 20));
+    ASSERT_TRUE(writePattern(inGame(L"third.xp3"), 4 * MiB, 30));
+    choose(Forced, game);
+    startInstall();
+    ASSERT_NE(app.installJob, nullptr);
+    while (app.installJob->bytesDone.load() <= first.size && app.installJob->result.load() == InstallRunning)
+        Sleep(0);
+    app.installJob->cancel.exchange(1);
+    pumpUntilIdle();
+
+    EXPECT_EQ(app.activeSheet, NoSheet) << "a cancel opens no sheet";
+    EXPECT_TRUE(holdsPattern(inGame(L"first.xp3"), 2 * MiB, 1));
+    EXPECT_TRUE(holdsPattern(inGame(L"second.xp3"), 5 * MiB, 20));
+    EXPECT_TRUE(holdsPattern(inGame(L"third.xp3"), 4 * MiB, 30));
+    EXPECT_TRUE(noTemp());
+    std::vector<std::string> log = logMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(), "installed first.xp3"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "install failed: cancel "), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "installed second.xp3"), log.end());
+    (void)second;
+}
+
+TEST_F(InstallRun, RefusalsInTheirOrder) {
+    archive(L"a.xp3", 10, 1);
+    std::wstring notGame = makeFolder(L"not-a-game", root);
+    struct Case {
+        const char* why;
+        bool emptyPayload;
+        LocationState state;
+        std::wstring folder;
+        const char* sheet;     // nullptr: no sheet
+        LocationState after;
+    } cases[] = {
+        {"no archives", true, NotFound, L"", "noPayload", NotFound},
+        {"still detecting", false, Detecting, game, nullptr, Invalid},
+        {"nothing found", false, NotFound, L"", nullptr, Invalid},
+        {"found but empty path", false, Found, L"", nullptr, Invalid},
+        {"picked folder lost the game", false, Picked, notGame, nullptr, Invalid},
+        {"found folder lost the game", false, Found, notGame, nullptr, Invalid},
+    };
+    Payload full = app.payload;
+    for (const Case& c : cases) {
+        app.payload = c.emptyPayload ? Payload{} : full;
+        app.activeSheet = NoSheet;
+        app.sheetKey.clear();
+        choose(c.state, c.folder);
+        startInstall();
+        EXPECT_EQ(app.installPhase, 0) << c.why;
+        EXPECT_EQ(app.sheetKey, c.sheet ? c.sheet : "") << c.why;
+        EXPECT_EQ(app.locationState, c.after) << c.why;
+    }
+    EXPECT_TRUE(listFolder(game).empty());
+    EXPECT_TRUE(listFolder(notGame).empty());
+}
+
+TEST_F(InstallRun, NotEnoughRoomShowsTheNeededSize) {
+    archive(L"a.xp3", 10, 1);
+    app.payload.files[0].size = app.payload.totalBytes = (int64_t)1 << 60;  // more than any volume
+    choose(Forced, game);
+    startInstall();
+    EXPECT_EQ(app.installPhase, 0);
+    EXPECT_EQ(app.sheetKey, "errNoSpace");
+    EXPECT_FALSE(app.sheetArg.empty());
+    EXPECT_GT(app.freeBytes, 0) << "the check refreshed the disk figures";
+    EXPECT_TRUE(listFolder(game).empty());
+}
+
+TEST_F(InstallRun, UndeterminedProbeLetsTheCopyEngineReport) {
+    archive(L"a.xp3", 10, 1);
+    choose(Forced, game + L"\\vanished");
+    EXPECT_EQ(probeWriteAccess(app.gamePath), -1);
+    startInstall();
+    EXPECT_EQ(app.installPhase, 1);
+    pumpUntilIdle();
+    EXPECT_EQ(app.sheetKey, "errGeneric");
+    EXPECT_EQ(app.sheetArg, L"#3");  // path not found, from creating the temp file
+}
+
+TEST_F(InstallRun, WritableProbeLeavesNothingBehind) {
+    EXPECT_EQ(probeWriteAccess(game), 1);
+    EXPECT_EQ(probeWriteAccess(game), 1);
+    EXPECT_TRUE(listFolder(game).empty());
+}
+
+// Starts a copy of this test program under the game's executable name.
+HANDLE startFakeGame(const std::wstring& folder) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring exe = folder + L"\\" + gameExecutable;
+    if (!CopyFileW(self, exe.c_str(), FALSE)) return nullptr;
+    SetEnvironmentVariableW(L"VELNARI_CHILD_IDLE", L"60");
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = L"\"" + exe + L"\"";
+    BOOL ok = CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableW(L"VELNARI_CHILD_IDLE", nullptr);
+    if (!ok) return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+TEST_F(InstallRun, RunningGameBlocksTheInstall) {
+    archive(L"a.xp3", 10, 1);
+    choose(Forced, game);
+    EXPECT_FALSE(isGameRunning());
+    std::wstring elsewhere = makeFolder(L"elsewhere", root);
+    HANDLE fakeGame = startFakeGame(elsewhere);  // any folder: only the name counts
+    ASSERT_NE(fakeGame, nullptr);
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+        seen = isGameRunning();
+        if (!seen) Sleep(50);
+    }
+    EXPECT_TRUE(seen);
+    startInstall();
+    EXPECT_EQ(app.sheetKey, "errRunning");
+    EXPECT_EQ(app.installPhase, 0);
+    EXPECT_TRUE(listFolder(game).empty());
+    TerminateProcess(fakeGame, 0);
+    WaitForSingleObject(fakeGame, 10000);
+    CloseHandle(fakeGame);
+}
+
+// The write-protected folder comes from tests/e2e/install_faults.sh.
+class ProtectedFolder : public InstallRun {
+protected:
+    std::wstring folder;
+    void SetUp() override {
+        InstallRun::SetUp();
+        folder = envVar(L"VELNARI_READONLY_DIR");
+        if (folder.empty()) GTEST_SKIP() << "needs VELNARI_READONLY_DIR";
+        archive(L"a.xp3", 10, 1);
+        choose(Forced, folder);
+    }
+};
+
+TEST_F(ProtectedFolder, TestInstallAndElevatedRunsShowAccessDenied) {
+    for (int mode = 0; mode < 2; ++mode) {
+        options = Options{};
+        if (mode == 0) options.testInstall = folder;
+        else options.elevated = true;
+        app.sheetKey.clear();
+        startInstall();
+        EXPECT_EQ(app.sheetKey, "errAccess");
+        EXPECT_EQ(app.installPhase, 0);
+    }
+    for (const std::string& line : logMessages()) EXPECT_EQ(line.rfind("elevate", 0), std::string::npos) << line;
+}
+
+TEST_F(ProtectedFolder, NormalRunRelaunchesElevatedWithItsState) {
+    std::wstring record = root + L"\\relaunch.txt";
+    app.uiLanguage = Traditional;
+    app.gamePath = folder + L"\\";
+    SetEnvironmentVariableW(L"VELNARI_CHILD_RECORD", record.c_str());
+    startInstall();
+    SetEnvironmentVariableW(L"VELNARI_CHILD_RECORD", nullptr);
+    EXPECT_EQ(app.installPhase, 0);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    for (int i = 0; i < 200 && !exists(record); ++i) Sleep(50);
+    std::ifstream in(std::string(record.begin(), record.end()), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::wstring line((const wchar_t*)bytes.data(), bytes.size() / sizeof(wchar_t));
+    std::wstring expected = L"--elevated --lang tc --dir \"" + folder + L"\"";
+    ASSERT_GE(line.size(), expected.size()) << "the relaunched copy did not start";
+    EXPECT_EQ(line.substr(line.size() - expected.size()), expected);
+    std::vector<std::string> log = logMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(), "elevate: " + narrow(expected)), log.end());
+}
+
+}  // namespace
