@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "resources/resource_ids.h"
+#include "screens/intro_format.h"
 
 namespace {
 
@@ -92,6 +93,47 @@ Picture decode(const Blob& blob) {
 
 uint8_t alphaAt(const Picture& p, UINT x, UINT y) { return p.bgra[((size_t)y * p.width + x) * 4 + 3]; }
 
+// The frame header of a JPEG file says how it is coded: baseline is SOF0.
+bool isBaselineJpeg(const uint8_t* j, uint32_t n) {
+    if (n < 4 || j[0] != 0xFF || j[1] != 0xD8 || j[n - 2] != 0xFF || j[n - 1] != 0xD9) return false;
+    for (uint32_t at = 2; at + 4 <= n;) {
+        if (j[at] != 0xFF) return false;
+        uint8_t marker = j[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker == 0xC0;
+        at += 2 + ((j[at + 2] << 8) | j[at + 3]);
+    }
+    return false;
+}
+
+// Walks an MP3 file frame by frame from its first byte (no tag in front, no gaps).
+struct Mp3Walk {
+    bool ok = false;
+    int frames = 0;
+    bool all44100 = true, allStereo = true, all192 = true;
+    double seconds() const { return frames * 1152.0 / 44100; }
+};
+Mp3Walk walkMp3(const Blob& b) {
+    static const int kbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int rates[4] = {44100, 48000, 32000, 0};
+    Mp3Walk w;
+    DWORD at = 0;
+    while (at + 4 <= b.size) {
+        const uint8_t* h = b.data + at;
+        if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return w;
+        bool mpeg1Layer3 = (h[1] & 0x1E) == 0x1A;
+        int rate = kbps[h[2] >> 4], hz = rates[(h[2] >> 2) & 3], padding = (h[2] >> 1) & 1;
+        if (!mpeg1Layer3 || !rate || !hz) return w;
+        w.all44100 &= hz == 44100;
+        w.all192 &= rate == 192;
+        w.allStereo &= (h[3] >> 6) != 3;
+        at += 144 * rate * 1000 / hz + padding;
+        ++w.frames;
+    }
+    w.ok = at == b.size && w.frames > 0;
+    return w;
+}
+
 class Resources : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
@@ -127,6 +169,69 @@ TEST_F(Resources, PicturesHaveTheirFormatsAndSizes) {
                 EXPECT_EQ(alphaAt(p, 0, 0), 0);
                 EXPECT_EQ(alphaAt(p, p.width - 1, p.height - 1), 0);
             }
+        }
+        FreeLibrary(module);
+    }
+}
+
+TEST_F(Resources, IntroFilmIs121BaselineFramesEndingNearWhite) {
+    for (const Program& program : programs()) {
+        SCOPED_TRACE(program.name);
+        HMODULE module = openProgram(program);
+        ASSERT_TRUE(module);
+        Blob blob = resource(module, IDR_INTRO_FILM, RT_RCDATA);
+        IntroFilm film;
+        ASSERT_TRUE(acceptIntroResource(blob.data, blob.size, film));
+        EXPECT_EQ(film.frameCount, 121);
+        EXPECT_EQ(film.fps, 30);
+        uint32_t expectedOffset = 12 + 8 * 121;
+        for (int i = 0; i < film.frameCount; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            const uint8_t* bytes = nullptr;
+            uint32_t length = 0;
+            ASSERT_TRUE(introFrameBytes(film, i, &bytes, &length));
+            // Back to back in table order, the last one ending the resource.
+            EXPECT_EQ((uint32_t)(bytes - blob.data), expectedOffset);
+            expectedOffset += length;
+            EXPECT_GE(length, 18000u);
+            EXPECT_LE(length, 46000u);
+            EXPECT_TRUE(isBaselineJpeg(bytes, length));
+            if (i % 10 != 0 && i != film.frameCount - 1) continue;  // every tenth and the last decode
+            Picture p = decode(Blob{bytes, length});
+            ASSERT_TRUE(p.ok);
+            EXPECT_EQ(p.width, 1920u);
+            EXPECT_EQ(p.height, 1080u);
+            if (i == film.frameCount - 1) {
+                // The still that hands over to the near-white veil.
+                double sum[3] = {};
+                for (size_t k = 0; k < p.bgra.size(); k += 4)
+                    for (int c = 0; c < 3; ++c) sum[c] += p.bgra[k + c];
+                for (int c = 0; c < 3; ++c) EXPECT_GT(sum[c] / (p.bgra.size() / 4), 245.0) << "channel " << c;
+            }
+        }
+        EXPECT_EQ(expectedOffset, blob.size);
+        FreeLibrary(module);
+    }
+}
+
+TEST_F(Resources, SoundsAre192KbpsStereoMp3OfTheirLengths) {
+    struct Want {
+        int id;
+        const char* name;
+        double minSeconds, maxSeconds;
+    } wants[] = {{IDR_INTRO_SOUND, "intro sound", 4.0, 4.25}, {IDR_MUSIC, "music", 175.9, 176.3}};
+    for (const Program& program : programs()) {
+        HMODULE module = openProgram(program);
+        ASSERT_TRUE(module) << program.name;
+        for (const Want& w : wants) {
+            SCOPED_TRACE(std::string(w.name) + " in the " + program.name + " build");
+            Mp3Walk walk = walkMp3(resource(module, w.id, RT_RCDATA));
+            ASSERT_TRUE(walk.ok);
+            EXPECT_TRUE(walk.all44100);
+            EXPECT_TRUE(walk.allStereo);
+            EXPECT_TRUE(walk.all192);
+            EXPECT_GE(walk.seconds(), w.minSeconds);
+            EXPECT_LE(walk.seconds(), w.maxSeconds);
         }
         FreeLibrary(module);
     }
