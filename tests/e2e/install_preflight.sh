@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Refusals before any file is touched, each leaving the game folder as it was and the
+# window open: too little room on a small volume, the game running, a folder the process
+# may not write (test-install and elevated runs show the error instead of relaunching).
+# Also runs the Win32-side cases that need such a volume or folder: the copy engine on a
+# volume that fills up during the copy, and the relaunch of a normal run.
+set -uo pipefail
+source "$(dirname "$0")/../harness/lib.sh"
+use_fresh_prefix install_preflight
+
+root="$WINEPREFIX/drive_c/velnari-e2e"
+dist="$root/dist"
+game="$root/game"
+mkdir -p "$dist" "$game"
+cp "$VELNARI_EXE" "$dist/"
+head -c 2M /dev/urandom > "$dist/data.xp3"
+head -c 1M /dev/urandom > "$game/data.xp3"
+cp "$game/data.xp3" "$root/old-data.xp3"
+
+small=$(mktemp -d /tmp/velnari-small.XXXXXX)
+locked=$(mktemp -d /tmp/velnari-locked.XXXXXX)
+helpers=()
+cleanup() {
+    for p in "${helpers[@]}"; do kill "$p" 2>/dev/null; done
+    chattr -i "$locked" 2>/dev/null
+    umount "$small" 2>/dev/null
+    rm -rf "$small" "$locked"
+}
+trap 'rc=$?; cleanup; (exit $rc); harness_finish' EXIT
+mount -t tmpfs -o size=16m tmpfs "$small" || fail "cannot mount a small volume"
+
+# Starts a test install, waits until the preflight has answered with the error sheet of
+# the given key, and checks that the window stays open and nothing was installed.
+expect_refusal() { # key args...
+    local key=$1
+    shift
+    local before
+    before=$(grep -ac "  error sheet: $key" "$(log_file)" 2>/dev/null)
+    start_app "$dist/VelnariPatchSetup.exe" --silent "$@"
+    wait_window 60 >/dev/null || fail "no window"
+    local waited=0
+    while [ "$(grep -ac "  error sheet: $key" "$(log_file)")" -le "${before:-0}" ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ "$waited" -lt 200 ] || fail "no $key sheet for $*"
+    done
+    sleep 1
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after $key"
+    wine "$HWIN" close
+    wait_exit "$APP_PID" 20 || fail "window did not close after $key"
+}
+
+# Too little room: the patch plus 64 MiB does not fit on a 16 MiB volume.
+mkdir -p "$small/game"
+echo stub > "$small/game/Velnari.exe"
+expect_refusal errNoSpace --test-install "$(winpath "$small/game")"
+grep -aqE '  error sheet: errNoSpace .+' "$(log_file)" || fail "errNoSpace without the needed size"
+[ "$(ls "$small/game")" = "Velnari.exe" ] || fail "files written to the small volume: $(ls "$small/game")"
+
+# The game running, from any folder.
+mkdir -p "$root/elsewhere"
+cp "$VELNARI_WIN64/holdopen.exe" "$root/elsewhere/Velnari.exe"
+wine "$root/elsewhere/Velnari.exe" - 120 > "$TEST_ARTIFACTS/game.out" 2>&1 &
+helpers+=($!)
+for _ in $(seq 100); do grep -qs held "$TEST_ARTIFACTS/game.out" && break; sleep 0.1; done
+expect_refusal errRunning --test-install "$(winpath "$game")"
+kill "${helpers[0]}" 2>/dev/null
+wait "${helpers[0]}" 2>/dev/null
+cmp -s "$game/data.xp3" "$root/old-data.xp3" || fail "archive changed while the game ran"
+
+# A folder the process may not write: no relaunch in test-install or elevated runs.
+echo stub > "$locked/Velnari.exe"
+cp "$root/old-data.xp3" "$locked/data.xp3"
+chattr +i "$locked" || fail "cannot protect a folder"
+expect_refusal errAccess --test-install "$(winpath "$locked")"
+expect_refusal errAccess --elevated --lang sc --dir "$(winpath "$locked")"
+grep -aq '  elevate' "$(log_file)" && fail "a relaunch was attempted"
+cmp -s "$locked/data.xp3" "$root/old-data.xp3" || fail "archive changed in the protected folder"
+[ "$(ls -A "$locked" | wc -l)" -eq 2 ] || fail "files left in the protected folder: $(ls -A "$locked")"
+
+# Win32-side cases that need the small volume or the protected folder.
+umount "$small" && mount -t tmpfs -o size=16m tmpfs "$small" || fail "cannot remount the small volume"
+VELNARI_SMALL_VOLUME="$(winpath "$small")" VELNARI_READONLY_DIR="$(winpath "$locked")" \
+    wine "$VELNARI_WIN64/win_tests.exe" \
+    --gtest_filter='CopyEngine.VolumeFillingUp*:CopyEngine.Unwritable*:ProtectedFolder.*' \
+    --gtest_also_run_disabled_tests > "$TEST_ARTIFACTS/win_tests.txt" 2>&1
+rc=$?
+cat "$TEST_ARTIFACTS/win_tests.txt"
+[ "$rc" -eq 0 ] || fail "Win32-side fault tests failed"
+grep -q 'SKIPPED' "$TEST_ARTIFACTS/win_tests.txt" && fail "fault tests were skipped"
+grep -q '\[  PASSED  \] 4 tests' "$TEST_ARTIFACTS/win_tests.txt" || fail "fault tests did not run"
+echo "install preflight ok"
