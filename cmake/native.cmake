@@ -17,6 +17,10 @@ add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 add_library(velnari_core STATIC ${VELNARI_PORTABLE_SOURCES})
 target_include_directories(velnari_core PUBLIC ${CMAKE_SOURCE_DIR} ${MINIMP3_INCLUDE_DIR})
 target_compile_options(velnari_core PRIVATE -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Coverage feedback for the fuzz targets, which link this library; inert elsewhere.
+  target_compile_options(velnari_core PRIVATE -fsanitize=fuzzer-no-link)
+endif()
 
 file(GLOB native_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/native/*.cpp")
 add_executable(native_tests ${native_tests})
