@@ -32,6 +32,8 @@ extern ID2D1BitmapRenderTarget* layerTarget;
 extern bool layerSheetBaked;
 extern bool targetLost;
 extern std::vector<HitRegion> layerHitRegions;
+// Off only for measuring what the cached layer saves; the program always keeps it on.
+extern bool layerCacheEnabled;
 
 // Makes newTarget the context's target with a fresh shared brush.
 void bindTargetResources(ID2D1RenderTarget* newTarget);

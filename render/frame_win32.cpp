@@ -1,0 +1,241 @@
+// The drawing device and the order in which one frame is produced, with the cached main layer
+// and recovery from device loss.
+#include <windows.h>
+
+#include "app/app_state.h"
+#include "app/log.h"
+#include "app/platform.h"
+#include "install/install.h"
+#include "render/draw_win32.h"
+#include "render/frame_timing.h"
+#include "render/images_win32.h"
+#include "render/render.h"
+#include "render/render_context_win32.h"
+#include "render/text_win32.h"
+#include "screens/screens.h"
+
+RenderContext renderContext;
+ID2D1HwndRenderTarget* windowTarget = nullptr;
+ID2D1BitmapRenderTarget* layerTarget = nullptr;
+bool layerSheetBaked = false;
+bool targetLost = false;
+bool layerCacheEnabled = true;
+std::vector<HitRegion> layerHitRegions;
+
+namespace {
+
+template <class T>
+void releaseInto(T*& p) {
+    if (p) p->Release();
+    p = nullptr;
+}
+
+void releaseGradientBrushes() {
+    for (auto& entry : renderContext.gradientBrushes)
+        if (entry.second) entry.second->Release();
+    renderContext.gradientBrushes.clear();
+}
+
+// Hardware first, then whatever Direct2D offers; false when neither can be made.
+bool createWindowTarget() {
+    HWND window = (HWND)app.mainWindow;
+    if (!window || !renderContext.d2dFactory) return false;
+    RECT client;
+    GetClientRect(window, &client);
+    D2D1_SIZE_U size = D2D1::SizeU((UINT32)client.right, (UINT32)client.bottom);
+    D2D1_RENDER_TARGET_PROPERTIES props = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_HARDWARE, D2D1::PixelFormat(DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN), 96, 96,
+        D2D1_RENDER_TARGET_USAGE_NONE, D2D1_FEATURE_LEVEL_DEFAULT);
+    D2D1_HWND_RENDER_TARGET_PROPERTIES windowProps =
+        D2D1::HwndRenderTargetProperties(window, size, D2D1_PRESENT_OPTIONS_NONE);
+    ID2D1HwndRenderTarget* created = nullptr;
+    if (SUCCEEDED(renderContext.d2dFactory->CreateHwndRenderTarget(props, windowProps, &created)) && created) {
+        logLine(L"render target: hardware");
+    } else {
+        created = nullptr;
+        props.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
+        if (FAILED(renderContext.d2dFactory->CreateHwndRenderTarget(props, windowProps, &created)) || !created)
+            return false;
+        logLine(L"render target: software fallback");
+    }
+    windowTarget = created;
+    windowTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    bindTargetResources(windowTarget);
+    loadImageResources();
+    return true;
+}
+
+// The layer of the main UI, sized to the truncated window size; false when it cannot be made.
+bool ensureLayer(float w, float h) {
+    UINT32 pw = (UINT32)w, ph = (UINT32)h;
+    if (layerTarget) {
+        D2D1_SIZE_U size = layerTarget->GetPixelSize();
+        if (size.width != pw || size.height != ph) releaseInto(layerTarget);
+    }
+    if (layerTarget) return true;
+    if (!renderContext.target) return false;
+    D2D1_PIXEL_FORMAT format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
+    D2D1_SIZE_F desired = D2D1::SizeF(w, h);
+    D2D1_SIZE_U desiredPixels = D2D1::SizeU(pw, ph);
+    ID2D1BitmapRenderTarget* created = nullptr;
+    if (FAILED(renderContext.target->CreateCompatibleRenderTarget(&desired, &desiredPixels, &format,
+                                                                   D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                                                   &created)) ||
+        !created)
+        return false;
+    layerTarget = created;
+    layerTarget->SetDpi(96, 96);
+    layerTarget->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
+    layerDirty = true;
+    return true;
+}
+
+void drawMainUiUncached(float w, float h, float alpha) {
+    app.hitRegions.clear();
+    drawMainUi(w, h, alpha);
+    layerHitRegions = app.hitRegions;
+}
+
+}  // namespace
+
+bool createDeviceIndependentResources() {
+    if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
+                                 (void**)&renderContext.d2dFactory)))
+        return false;
+    if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                   (IUnknown**)&renderContext.dwriteFactory)))
+        return false;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&renderContext.wicFactory))))
+        return false;
+    chooseFontFamilies();
+    return true;
+}
+
+void bindTargetResources(ID2D1RenderTarget* newTarget) {
+    releaseInto(renderContext.brush);
+    releaseGradientBrushes();
+    renderContext.target = newTarget;
+    if (!newTarget) return;
+    if (FAILED(newTarget->CreateSolidColorBrush(D2D1::ColorF(0, 0, 0, 1), &renderContext.brush)))
+        renderContext.brush = nullptr;
+    newTarget->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
+}
+
+void resizeWindowTarget(unsigned width, unsigned height) {
+    if (windowTarget) windowTarget->Resize(D2D1::SizeU(width, height));
+}
+
+void renderFrame() {
+    HWND window = (HWND)app.mainWindow;
+    if (!window) return;
+    if (!windowTarget && !createWindowTarget()) return;
+    RECT client;
+    GetClientRect(window, &client);
+    if (client.right < 1 || client.bottom < 1) return;
+    D2D1_SIZE_U size = windowTarget->GetPixelSize();
+    if (size.width != (UINT32)client.right || size.height != (UINT32)client.bottom)
+        windowTarget->Resize(D2D1::SizeU((UINT32)client.right, (UINT32)client.bottom));
+    app.frameTime = clockNow();
+    easeHover();
+    pollInstall();
+    // The install poll may have closed the window; a destroyed window has no target left to draw.
+    if (!windowTarget) return;
+    drawFrame((float)client.right, (float)client.bottom);
+    if (targetLost) {
+        targetLost = false;
+        discardDeviceResources();
+    } else if (windowTarget && (windowTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED)) {
+        Sleep(30);
+    }
+}
+
+HRESULT drawFrame(float w, float h) {
+    ID2D1RenderTarget* target = renderContext.target;
+    if (!target) return E_POINTER;
+    app.hitRegions.clear();
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0.9607843f, 0.9607843f, 0.9725490f, 1));
+    setTransform(D2D1::Matrix3x2F::Identity());
+    if (app.introFinished) {
+        drawMainLayer(w, h, 1.0f);
+        if (app.activeSheet != NoSheet) {
+            bool baked = !sheetAnimating() && layerTarget && !screenshotMode && layerCacheEnabled;
+            if (!baked) drawSheet(w, h, app.activeSheet, sheetOpenAlpha());
+        } else if (app.sheetCloseStart >= 0) {
+            float a = sheetCloseAlpha();
+            if (a > 0.01f) {
+                // The closing sheet is only a picture: its regions never take clicks.
+                std::vector<HitRegion> keep = app.hitRegions;
+                drawSheet(w, h, app.closingSheet, a);
+                app.hitRegions = std::move(keep);
+            } else {
+                app.sheetCloseStart = -1;
+            }
+        }
+    } else {
+        drawIntro(w, h);
+    }
+    setTransform(D2D1::Matrix3x2F::Identity());
+    HRESULT hr = target->EndDraw();
+    if (hr == (HRESULT)D2DERR_RECREATE_TARGET) {
+        logLine(L"recreate target");
+        targetLost = true;
+    }
+    return hr;
+}
+
+void drawMainLayer(float w, float h, float alpha) {
+    drawBackdrop(w, h, alpha);
+    if (alpha >= 0.999f && !screenshotMode && layerCacheEnabled) {
+        if (!ensureLayer(w, h)) {
+            drawMainUiUncached(w, h, alpha);
+            return;
+        }
+        bool sheetBaked = sheetBakedNow();
+        if (mainLayerNeedsRedraw(sheetBaked, layerSheetBaked)) {
+            ID2D1RenderTarget* remembered = renderContext.target;
+            D2D1_MATRIX_3X2_F rememberedTransform = renderContext.currentTransform;
+            renderContext.target = layerTarget;
+            layerTarget->BeginDraw();
+            layerTarget->Clear(D2D1::ColorF(0, 0, 0, 0));
+            setTransform(D2D1::Matrix3x2F::Identity());
+            app.hitRegions.clear();
+            drawMainUi(w, h, alpha);
+            if (sheetBaked) drawSheet(w, h, app.activeSheet, 1.0f);
+            layerHitRegions = app.hitRegions;
+            layerTarget->EndDraw();
+            renderContext.target = remembered;
+            renderContext.currentTransform = rememberedTransform;
+            layerDirty = false;
+            layerSheetBaked = sheetBaked;
+        }
+        ID2D1Bitmap* bitmap = nullptr;
+        if (SUCCEEDED(layerTarget->GetBitmap(&bitmap)) && bitmap) {
+            setTransform(D2D1::Matrix3x2F::Identity());
+            renderContext.target->DrawBitmap(bitmap, D2D1::RectF(0, 0, w, h), 1.0f,
+                                             D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
+            bitmap->Release();
+        }
+        app.hitRegions = layerHitRegions;
+    } else {
+        drawMainUiUncached(w, h, alpha);
+    }
+    if (app.mainFadeInStart >= 0) drawDriftingFish(w, h, app.frameTime * 1.15, 0.42f * alpha, 10, 7, 0.75f);
+    setTransform(D2D1::Matrix3x2F::Identity());
+}
+
+void discardDeviceResources() {
+    releaseInto(layerTarget);
+    layerDirty = true;
+    releaseInto(imgKeyArt);
+    releaseInto(imgLogoSc);
+    releaseInto(imgLogoTc);
+    releaseInto(imgBanner);
+    releaseInto(imgMascotA);
+    releaseInto(imgMascotB);
+    releaseInto(introFrameBitmap);
+    releaseInto(renderContext.brush);
+    releaseGradientBrushes();
+    releaseInto(windowTarget);
+    renderContext.target = nullptr;
+}
