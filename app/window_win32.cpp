@@ -1,12 +1,70 @@
-// Window procedure: translates messages into plain calls; the decisions live in portable code.
+// Window procedure: turns messages into the portable input decisions and keeps only what needs
+// a window here (capture, leave tracking, cursors, full screen, the close question).
 #include "app/window_win32.h"
 
 #include "app/app_state.h"
+#include "app/close_rule.h"
+#include "app/input.h"
+#include "app/options.h"
 #include "app/platform.h"
 #include "location/location.h"
 #include "render/render.h"
+#include "render/strings.h"
 
-void toggleFullscreen() {}
+namespace {
+
+// The windowed placement to return to; its length field must hold the structure's size.
+WINDOWPLACEMENT savedPlacement = {};
+
+// True while the close question is open, so a second request cannot stack another one.
+bool askingToClose = false;
+
+float mouseX(LPARAM lParam) { return (float)(short)LOWORD(lParam); }
+float mouseY(LPARAM lParam) { return (float)(short)HIWORD(lParam); }
+
+void handleClose(HWND window) {
+    switch (closeDecision()) {
+    case CloseNow:
+        DestroyWindow(window);
+        return;
+    case CloseIgnored:
+        return;
+    case CloseAsk:
+        break;
+    }
+    if (askingToClose) return;
+    askingToClose = true;
+    int answer = MessageBoxW(window, uiText("quitInstalling"), uiText("winTitle"),
+                             MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    askingToClose = false;
+    if (answer == IDYES && confirmCloseDuringInstall()) DestroyWindow(window);
+}
+
+}  // namespace
+
+void toggleFullscreen() {
+    HWND window = (HWND)app.mainWindow;
+    if (!options.shot.empty() || !window) return;
+    if (app.fullscreen) {
+        SetWindowLongW(window, GWL_STYLE, app.savedStyle);
+        SetWindowPlacement(window, &savedPlacement);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+        app.fullscreen = false;
+        return;
+    }
+    app.savedStyle = (int32_t)GetWindowLongW(window, GWL_STYLE);
+    savedPlacement.length = sizeof(savedPlacement);
+    GetWindowPlacement(window, &savedPlacement);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& r = monitor.rcMonitor;
+    SetWindowLongW(window, GWL_STYLE, (app.savedStyle & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    SetWindowPos(window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    app.fullscreen = true;
+}
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if ((message >= 0x0100 && message <= 0x0109) || (message >= 0x0200 && message <= 0x020E) ||
@@ -28,20 +86,63 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     }
     case WM_CLOSE:
-        DestroyWindow(window);
+        handleClose(window);
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, wantsHandCursor() ? IDC_HAND : IDC_ARROW));
+            return TRUE;
+        }
+        break;
     case WM_GETMINMAXINFO: {
         MINMAXINFO* info = (MINMAXINFO*)lParam;
         info->ptMinTrackSize.x = 960;
         info->ptMinTrackSize.y = 580;
         return 0;
     }
+    case WM_DISPLAYCHANGE:
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_KEYDOWN:
+        handleKey((int)wParam, false);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Only Alt+Enter is ours; Alt+F4 and the system menu keep their standard handling.
+        if (wParam == VK_RETURN) {
+            handleKey(VK_RETURN, true);
+            return 0;
+        }
+        break;
     case WM_TIMER:
         if (wParam == closeTimer) {
             KillTimer(window, closeTimer);
             DestroyWindow(window);
+        }
+        return 0;
+    case WM_MOUSEMOVE: {
+        pointerMove(mouseX(lParam), mouseY(lParam));
+        TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, window, 0};
+        TrackMouseEvent(&track);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        pointerDown(mouseX(lParam), mouseY(lParam));
+        SetCapture(window);
+        return 0;
+    case WM_LBUTTONUP:
+        ReleaseCapture();
+        pointerUp(mouseX(lParam), mouseY(lParam));
+        return 0;
+    case WM_MOUSELEAVE:
+        app.hoveredId = 0;
+        return 0;
+    case WM_DPICHANGED:
+        if (!app.fullscreen) {
+            const RECT* r = (const RECT*)lParam;
+            SetWindowPos(window, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
         }
         return 0;
     case WM_APP + 1:
