@@ -29,8 +29,6 @@ bool sheetAnimating() {
 
 float sheetCloseAlpha() { return 1 - easeOutCubic((app.frameTime - app.sheetCloseStart) / 0.3); }
 
-float introSheetAlpha() { return easeOutCubic((app.frameTime - app.sheetOpenTime) / 0.45); }
-
 bool sheetBakedNow() { return app.introFinished && app.activeSheet != NoSheet && !sheetAnimating(); }
 
 void easeHover() {

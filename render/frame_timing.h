@@ -8,8 +8,6 @@ float sheetOpenAlpha();
 bool sheetAnimating();
 // Opacity of the closing sheet at frameTime: (1 - t)^3 over 0.3 s.
 float sheetCloseAlpha();
-// Opacity of a sheet seen through the intro's fade: the 0.45 s cubic ease-out.
-float introSheetAlpha();
 // Whether an open sheet belongs in the cached layer this frame.
 bool sheetBakedNow();
 

@@ -16,7 +16,12 @@ for _ in $(seq 100); do [ "$(wine "$HWIN" foreground | tr -d '\r')" = no ] && br
 
 wine "$VELNARI_EXE" --silent >/dev/null 2>&1
 [ $? -eq 0 ] || fail "second instance did not exit with 0"
-[ "$(wine "$HWIN" foreground | tr -d '\r')" = yes ] || fail "first window not brought to the front"
+# The first window takes the activation when its thread next reads messages, between frames.
+wait_foreground() {
+    for _ in $(seq 100); do [ "$(wine "$HWIN" foreground | tr -d '\r')" = yes ] && return 0; sleep 0.1; done
+    return 1
+}
+wait_foreground || fail "first window not brought to the front"
 
 # Minimised: restored and brought forward.
 wine "$HWIN" minimize
@@ -25,7 +30,7 @@ for _ in $(seq 50); do [ "$(wine "$HWIN" iconic | tr -d '\r')" = yes ] && break;
 wine "$VELNARI_EXE" --silent --lang tc >/dev/null 2>&1
 [ $? -eq 0 ] || fail "second instance did not exit with 0"
 [ "$(wine "$HWIN" iconic | tr -d '\r')" = no ] || fail "first window still minimised"
-[ "$(wine "$HWIN" foreground | tr -d '\r')" = yes ] || fail "restored window not in front"
+wait_foreground || fail "restored window not in front"
 
 kill -0 "$APP_PID" 2>/dev/null || fail "first instance died"
 kill "$notepad" 2>/dev/null

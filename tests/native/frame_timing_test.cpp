@@ -77,10 +77,6 @@ TEST_F(FrameTimingTest, ClosingSheetFadesOutCubically) {
     EXPECT_LE(sheetCloseAlpha(), 0.01f);
     app.frameTime = 6;
     EXPECT_EQ(sheetCloseAlpha(), 0);
-    // Through the intro's fade the sheet ramps over 0.45 s instead.
-    app.sheetOpenTime = 0;
-    app.frameTime = 0.225;
-    EXPECT_NEAR(introSheetAlpha(), 0.875f, 1e-5f);
 }
 
 TEST_F(FrameTimingTest, HoverEasesAQuarterPerFrameAndSettles) {
