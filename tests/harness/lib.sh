@@ -34,6 +34,7 @@ harness_finish() {
     # Keep the log beside the artefacts; drop the prefix copy.
     [ -n "${TEST_ARTIFACTS:-}" ] && [ -f "$(log_file)" ] && cp "$(log_file)" "$TEST_ARTIFACTS/" 2>/dev/null
     case "$WINEPREFIX" in "$HARNESS_DIR"/prefixes/*) rm -rf "$WINEPREFIX" ;; esac
+    [ -n "${TEST_ARTIFACTS:-}" ] && rm -rf "$HARNESS_DIR/roots/${TEST_ARTIFACTS##*/}"
     [ "$rc" -eq 0 ] && [ -n "${TEST_ARTIFACTS:-}" ] && [ -z "${KEEP_ARTIFACTS:-}" ] && rm -rf "$TEST_ARTIFACTS"
     return $rc
 }
@@ -56,7 +57,7 @@ start_app() {
 wait_window() {
     local timeout=${1:-30} waited=0 wid
     while [ "$waited" -lt $((timeout * 10)) ]; do
-        wid=$(xdotool search --class velnaripatchsetup.exe 2>/dev/null | tail -n 1)
+        wid=$(xdotool search --onlyvisible --class velnaripatchsetup.exe 2>/dev/null | tail -n 1)
         if [ -n "$wid" ] && wine "$HWIN" find >/dev/null 2>&1; then
             echo "$wid"
             return 0
@@ -143,3 +144,30 @@ click_at() { # screen x y
 }
 click_canvas() { click_at $(canvas_to_screen "$1" "$2"); }
 click_sheet() { click_at $(sheet_to_screen "$1" "$2" "$3" "$4"); }
+
+# A scratch folder for one test's worlds, removed with its prefix.
+test_root() {
+    local dir="$HARNESS_DIR/roots/${TEST_ARTIFACTS##*/}"
+    mkdir -p "$dir"
+    echo "$dir"
+}
+
+# Gives an animation (sheet pop-in, entrance, hover easing) time to settle, then takes a
+# screenshot. The backdrop's fish never stop moving, so stillness cannot be awaited.
+wait_still() { # wid output.png [seconds]
+    sleep "${3:-1.5}"
+    screenshot "$1" "$2"
+}
+
+# Number of differing pixels of two screenshots inside a canvas rectangle.
+region_diff() { # a.png b.png left top right bottom
+    local l t r b
+    read -r l t < <(canvas_to_screen "$3" "$4")
+    read -r r b < <(canvas_to_screen "$5" "$6")
+    l=$((l - ORIGIN_X)); t=$((t - ORIGIN_Y)); r=$((r - ORIGIN_X)); b=$((b - ORIGIN_Y))
+    local geometry="$((r - l))x$((b - t))+$l+$t"
+    /usr/bin/convert "$1" -crop "$geometry" +repage "$TEST_ARTIFACTS/crop-a.png"
+    /usr/bin/convert "$2" -crop "$geometry" +repage "$TEST_ARTIFACTS/crop-b.png"
+    /usr/bin/compare -metric AE "$TEST_ARTIFACTS/crop-a.png" "$TEST_ARTIFACTS/crop-b.png" null: 2>&1 |
+        awk '{ print int($1) }'
+}
