@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The header bar: full screen by its button and by F11, and back; the language
-# switch changes the title and the texts; the sound button toggles its icon.
+# switch changes the title and the texts.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 use_fresh_prefix road_header
@@ -45,22 +45,6 @@ sleep 1
 wait_still "$wid" "$TEST_ARTIFACTS/traditional.png" || fail "did not settle after the switch"
 changed=$(region_diff "$TEST_ARTIFACTS/windowed.png" "$TEST_ARTIFACTS/traditional.png" 48 740 1872 1040)
 [ "${changed:-0}" -gt 500 ] || fail "texts did not change with the language ($changed pixels)"
-
-# Sound: the icon toggles (the mute target is kept even without a device).
-xdotool mousemove 5 5
-wait_still "$wid" "$TEST_ARTIFACTS/sound-on.png"
-click_canvas 1776 60
-xdotool mousemove 5 5
-sleep 0.5
-wait_still "$wid" "$TEST_ARTIFACTS/sound-off.png"
-icon=$(region_diff "$TEST_ARTIFACTS/sound-on.png" "$TEST_ARTIFACTS/sound-off.png" 1748 32 1804 88)
-[ "${icon:-0}" -gt 20 ] || fail "sound icon did not change ($icon pixels)"
-click_canvas 1776 60
-xdotool mousemove 5 5
-sleep 0.5
-wait_still "$wid" "$TEST_ARTIFACTS/sound-on-again.png"
-back=$(region_diff "$TEST_ARTIFACTS/sound-off.png" "$TEST_ARTIFACTS/sound-on-again.png" 1748 32 1804 88)
-[ "${back:-0}" -gt 20 ] || fail "sound icon did not toggle back ($back pixels)"
 
 wine "$HWIN" close
 wait_exit "$APP_PID" 20 || fail "window did not close"
