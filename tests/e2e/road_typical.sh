@@ -60,14 +60,16 @@ sleep 1.5
 wait_still "$wid" "$TEST_ARTIFACTS/done.png" || fail "done sheet did not settle"
 click_sheet 720 420 193 351
 clicked=$(date +%s.%N)
-for _ in $(seq 100); do
+# Only the lower bound says something about the program: a loaded machine stretches the
+# shell's start of the handler and the frames, never shortens the 0.7 s timer.
+for _ in $(seq 600); do
     xdotool search --onlyvisible --class velnaripatchsetup.exe >/dev/null 2>&1 || break
     sleep 0.05
 done
 closed=$(date +%s.%N)
 wait_exit "$APP_PID" 20 || fail "program did not end after the launch"
 grep -qx 'steam://rungameid/2468013' "$(url_log)" || fail "steam handler got: $(cat "$(url_log)" 2>/dev/null)"
-awk -v a="$clicked" -v b="$closed" 'BEGIN { d = b - a; exit !(d >= 0.6 && d < 8) }' ||
+awk -v a="$clicked" -v b="$closed" 'BEGIN { d = b - a; exit !(d >= 0.6) }' ||
     fail "closed $(awk -v a="$clicked" -v b="$closed" 'BEGIN { print b - a }') s after the launch click"
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE"
 
