@@ -33,3 +33,6 @@ foreach(script IN LISTS build_checks)
   add_test(NAME build_${name} COMMAND bash ${script})
   set_tests_properties(build_${name} PROPERTIES ENVIRONMENT "${harness_env}" LABELS build)
 endforeach()
+
+# Each screenshot costs a whole program start with a software Direct2D device under Wine.
+set_tests_properties(e2e_screenshots_sheets e2e_screenshots_forms e2e_screenshots_main PROPERTIES TIMEOUT 600)

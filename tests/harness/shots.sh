@@ -1,0 +1,51 @@
+# Helpers for tests of screenshot mode: the installer copied beside two patch archives and a
+# game folder to show, and one call per picture. Source after lib.sh and use_fresh_prefix.
+shots_setup() {
+    SHOTS_SETUP="$WINEPREFIX/drive_c/setup"
+    local game="$WINEPREFIX/drive_c/Games/Velnari"
+    mkdir -p "$SHOTS_SETUP" "$game"
+    cp "$VELNARI_EXE" "$SHOTS_SETUP/"
+    truncate -s 734003200 "$SHOTS_SETUP/data.xp3"
+    truncate -s 1048576 "$SHOTS_SETUP/patch01.xp3"
+    : > "$game/Velnari.exe"
+    : > "$game/data.xp3"
+    SHOTS_EXE='C:\setup\VelnariPatchSetup.exe'
+    SHOTS_GAME='C:\Games\Velnari'
+    SHOTS_OUT="$TEST_ARTIFACTS/shots"
+    mkdir -p "$SHOTS_OUT"
+    SHOTS_FILM=0
+    [ -n "${VELNARI_ASSETS:-}" ] && [ "$(stat -c %s "$VELNARI_ASSETS/intro.hgin" 2>/dev/null || echo 0)" -gt 12 ] &&
+        SHOTS_FILM=1
+    SHOTS_FAILURES=0
+}
+
+# shot name state lang size(empty: default): renders $SHOTS_OUT/name.png; returns the exit code.
+shot() {
+    local name=$1 state=$2 lang=$3 size=$4
+    local args=(--shot "$(winpath "$SHOTS_OUT/$name.png")" --state "$state" --lang "$lang" --dir "$SHOTS_GAME")
+    [ -n "$size" ] && args+=(--size "$size")
+    wine "$SHOTS_EXE" "${args[@]}" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
+}
+
+# check_shot name state lang size: renders and checks exit code, pixel size and that the
+# picture is not one flat colour; counts failures in SHOTS_FAILURES.
+check_shot() {
+    local name=$1 state=$2 lang=$3 size=$4 want=${4:-1920x1080} code w h colours
+    shot "$name" "$state" "$lang" "$size"
+    code=$?
+    if [ "$code" -ne 0 ] || [ ! -s "$SHOTS_OUT/$name.png" ]; then
+        echo "FAIL $name: exit $code" >&2
+        SHOTS_FAILURES=$((SHOTS_FAILURES + 1))
+        return
+    fi
+    read -r w h colours < <(/usr/bin/identify -format '%w %h %k\n' "$SHOTS_OUT/$name.png")
+    if [ "${w}x${h}" != "$want" ]; then
+        echo "FAIL $name: ${w}x${h}, wanted $want" >&2
+        SHOTS_FAILURES=$((SHOTS_FAILURES + 1))
+    fi
+    # Without a film the intro is only its veil.
+    if [ "$colours" -lt 16 ] && { [ "$state" != intro ] || [ "$SHOTS_FILM" -eq 1 ]; }; then
+        echo "FAIL $name: only $colours colours" >&2
+        SHOTS_FAILURES=$((SHOTS_FAILURES + 1))
+    fi
+}
