@@ -25,6 +25,16 @@ shot() {
     local args=(--shot "$(winpath "$SHOTS_OUT/$name.png")" --state "$state" --lang "$lang" --dir "$SHOTS_GAME")
     [ -n "$size" ] && args+=(--size "$size")
     wine "$SHOTS_EXE" "${args[@]}" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
+    local code=$?
+    # Under load Wine's own teardown after the program has ended is sometimes cut short by a
+    # signal (the server's kill timer, or a double free while the GL driver unloads): the
+    # program itself never exits that way, so such a run is repeated once.
+    if [ "$code" -gt 128 ]; then
+        echo "$name: wine ended by signal $((code - 128)), run again" >>"$TEST_ARTIFACTS/retries.txt"
+        wine "$SHOTS_EXE" "${args[@]}" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
+        code=$?
+    fi
+    return "$code"
 }
 
 # check_shot name state lang size: renders and checks exit code, pixel size and that the

@@ -46,6 +46,30 @@ TEST(IntroFormat, AcceptsAWellFormedFilm) {
     EXPECT_EQ(frameAt(f, -1), "<none>");
 }
 
+TEST(IntroFormat, HeaderSizeBoundary) {
+    // Twelve bytes are only a header; the smallest film that can play is a header, one table
+    // entry and one byte of frame, the frame ending exactly at the end of the resource.
+    std::vector<uint8_t> smallest = film({"J"});
+    ASSERT_EQ(smallest.size(), 21u);
+    struct Case {
+        const char* what;
+        size_t size;
+        bool accepted;
+    } cases[] = {
+        {"header only", 12, false},
+        {"header and one byte", 13, false},
+        {"table without its frame", 20, false},
+        {"smallest whole film", 21, true},
+    };
+    for (const Case& c : cases) {
+        IntroFilm f;
+        EXPECT_EQ(acceptIntroResource(smallest.data(), (uint32_t)c.size, f), c.accepted) << c.what;
+    }
+    IntroFilm f;
+    ASSERT_TRUE(acceptIntroResource(smallest.data(), 21, f));
+    EXPECT_EQ(frameAt(f, 0), "J");
+}
+
 TEST(IntroFormat, OnlyTheTableLocatesFrames) {
     // Frames stored in reverse order with a gap between them.
     std::vector<uint8_t> b(12 + 16);
@@ -82,6 +106,9 @@ TEST(IntroFormat, RejectsDamagedResources) {
     cases.push_back({"zero rate", film({"AAAA"}, 0)});
     cases.push_back({"last frame cut by one byte", std::vector<uint8_t>(good.begin(), good.end() - 1)});
     cases.push_back({"table cut", std::vector<uint8_t>(good.begin(), good.begin() + 13)});
+    std::vector<uint8_t> empty = good;
+    put32(empty, 16, 0);  // a frame of no bytes cannot be a picture
+    cases.push_back({"empty frame", empty});
     std::vector<uint8_t> huge = good;
     put32(huge, 4, 0x20000000u);  // table would need 4 GiB
     cases.push_back({"count beyond the resource", huge});
