@@ -31,7 +31,7 @@ expect_failure() {
     cmp -s "$INSTALLER_DIR/data.xp3" "$GAME_DIR/data.xp3" || fail "data.xp3 differs after its copy"
     [ "$(md5sum < "$GAME_DIR/patch1.xp3")" = "$old_patch" ] || fail "the old patch1.xp3 was changed"
     ls "$GAME_DIR" | grep -q hgtmp && fail "a temporary file was left behind"
-    sleep 0.8
+    wait_sheet $ERROR_SHEET || fail "error sheet not drawn"
     screenshot "$wid" "$TEST_ARTIFACTS/error-sheet-$failures.png"
     check_error_sheet "$TEST_ARTIFACTS/error-sheet-$failures.png"
 }
@@ -53,7 +53,7 @@ expect_failure 0
 
 # Back closes the sheet: the next click on Install starts an install instead of closing it.
 click_error_right
-sleep 0.6
+wait_main_screen || fail "Back did not return to the main screen"
 click_install
 expect_failure 1
 

@@ -42,9 +42,7 @@ install_into() {
     grep -a '  install -> ' "$(log_file)" | tail -n 1 | grep -aqF "install -> $(winpath_c "$1") (" ||
         fail "install went to the wrong folder, expected $(winpath_c "$1")"
     wait_log_count '  install ok in ' "$((before))" 20 || fail "install did not finish"
-    sleep 1.5
     close_done_sheet
-    sleep 0.6
     cmp -s "$INSTALLER_DIR/data.xp3" "$1/data.xp3" || fail "archive not installed into $1"
 }
 # Windows path of a folder on drive C: of the prefix.
@@ -52,7 +50,7 @@ winpath_c() { echo "C:${1#"$WINEPREFIX/drive_c"}" | sed 's|/|\\|g'; }
 
 # Cancel: no pick is logged and no sheet opens.
 pick ""
-sleep 0.5
+wait_main_screen || fail "main screen not back after cancel"
 [ "$(log_count '  picked: ')" -eq 0 ] || fail "a cancelled dialog picked a folder"
 [ "$(log_count '  error sheet: ')" -eq 0 ] || fail "a cancelled dialog opened a sheet"
 
@@ -61,27 +59,24 @@ pick "$(winpath_c "$library")"
 wait_log "  picked: C:\\\\roads\\\\Library -> C:\\\\roads\\\\Library\\\\steamapps\\\\common\\\\纸灯笼与白猫\\s*$" 10 ||
     fail "library pick not logged"
 wait_log '  error sheet: errPickedFound C:\\roads\\Library' 5 || fail "no errPickedFound sheet"
-sleep 0.6
-screenshot "$wid" "$TEST_ARTIFACTS/found-sheet.png"
 click_error_left
-sleep 0.6
+wait_main_screen || fail "main screen not back after useFound"
 install_into "$found"
 
 # An empty folder: refused, then forced.
 pick "$(winpath_c "$empty")"
 wait_log '  picked: C:\\roads\\Empty -> \(not a game folder\)' 10 || fail "empty pick not logged"
 wait_log '  error sheet: errPicked C:\\roads\\Empty' 5 || fail "no errPicked sheet"
-sleep 0.6
 click_error_right
-wait_log '  forced target: C:\\roads\\Empty' 5 || fail "empty folder not forced"
-sleep 0.6
+wait_log '  forced target: C:\\roads\\Empty' 10 || fail "empty folder not forced"
+wait_main_screen || fail "main screen not back after forceAnyway"
 install_into "$empty"
 
 # The game folder itself: accepted without a question.
 sheets=$(log_count '  error sheet: ')
 pick "$(winpath_c "$game")"
 wait_log '  picked: C:\\roads\\Games\\Velnari -> C:\\roads\\Games\\Velnari\s*$' 10 || fail "game pick not logged"
-sleep 0.5
+wait_main_screen || fail "main screen not back after the game folder pick"
 [ "$(log_count '  error sheet: ')" -eq "$sheets" ] || fail "the game folder was questioned"
 install_into "$game"
 

@@ -27,9 +27,21 @@ SHEET_LEFT_BUTTON=193      # x of the left button of a two-button row
 SHEET_RIGHT_BUTTON=527     # x of the right button
 sheet_button_y() { echo $(($2 - 69)); } # pw ph -> y of the button row's centre
 
-click_error_left() { client_geometry; click_sheet $ERROR_SHEET $SHEET_LEFT_BUTTON "$(sheet_button_y $ERROR_SHEET)"; }
-click_error_right() { client_geometry; click_sheet $ERROR_SHEET $SHEET_RIGHT_BUTTON "$(sheet_button_y $ERROR_SHEET)"; }
-close_done_sheet() { client_geometry; click_sheet $DONE_SHEET 668 42; }
+# Sheet buttons; each waits for the sheet to be drawn first. A click lands on the regions of
+# the last frame drawn, so after a sheet closes the main screen must be seen again first.
+click_error_left() {
+    wait_sheet $ERROR_SHEET || fail "error sheet not shown"
+    click_sheet $ERROR_SHEET $SHEET_LEFT_BUTTON "$(sheet_button_y $ERROR_SHEET)"
+}
+click_error_right() {
+    wait_sheet $ERROR_SHEET || fail "error sheet not shown"
+    click_sheet $ERROR_SHEET $SHEET_RIGHT_BUTTON "$(sheet_button_y $ERROR_SHEET)"
+}
+close_done_sheet() {
+    wait_sheet $DONE_SHEET || fail "done sheet not shown"
+    click_sheet $DONE_SHEET 668 42
+    wait_main_screen || fail "main screen not back after the done sheet"
+}
 click_folder_button() { client_geometry; click_canvas $FOLDER_BUTTON; }
 click_install() { client_geometry; click_canvas $INSTALL_BUTTON; }
 
@@ -43,11 +55,24 @@ canvas_pixel() { # x y
 
 # Waits until the main screen has slid in: the location card's folder button shows its face.
 wait_main_screen() { # [timeout]
-    local deadline=$((SECONDS + ${1:-40}))
+    local deadline=$((SECONDS + ${1:-90}))
     client_geometry
     xdotool mousemove "$ORIGIN_X" "$ORIGIN_Y"
     while [ "$SECONDS" -lt "$deadline" ]; do
         [ "$(canvas_pixel 1040 882)" = FCE8E8 ] && { sleep 0.3; return 0; }
+        sleep 0.3
+    done
+    return 1
+}
+
+# Waits until a sheet of the given size has popped up: its header band is drawn in place.
+wait_sheet() { # pw ph [timeout]
+    local deadline=$((SECONDS + ${3:-30})) x y
+    client_geometry
+    read -r x y < <(sheet_to_screen "$1" "$2" 160 10)
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        [ "$(/usr/bin/import -window root -crop "1x1+$x+$y" +repage -depth 8 txt:- 2>/dev/null |
+            grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1)" = "#F7F7FA" ] && { sleep 0.3; return 0; }
         sleep 0.3
     done
     return 1
