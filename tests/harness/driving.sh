@@ -59,10 +59,20 @@ wait_main_screen() { # [timeout]
     client_geometry
     xdotool mousemove "$ORIGIN_X" "$ORIGIN_Y"
     while [ "$SECONDS" -lt "$deadline" ]; do
-        [ "$(canvas_pixel 1040 882)" = FCE8E8 ] && { sleep 0.3; return 0; }
+        near_colour "$(canvas_pixel 1040 882)" FCE8E8 && { sleep 0.3; return 0; }
         sleep 0.3
     done
     return 1
+}
+
+# True when a colour (RRGGBB) is within 4 of another in every channel (smoothing, blending).
+near_colour() { # actual expected
+    [ ${#1} -eq 6 ] || return 1
+    local i a e
+    for i in 0 2 4; do
+        a=$((16#${1:i:2})); e=$((16#${2:i:2}))
+        [ $((a - e)) -le 4 ] && [ $((e - a)) -le 4 ] || return 1
+    done
 }
 
 # Waits until a sheet of the given size has popped up: its header band is drawn in place.
@@ -71,8 +81,8 @@ wait_sheet() { # pw ph [timeout]
     client_geometry
     read -r x y < <(sheet_to_screen "$1" "$2" 160 10)
     while [ "$SECONDS" -lt "$deadline" ]; do
-        [ "$(/usr/bin/import -window root -crop "1x1+$x+$y" +repage -depth 8 txt:- 2>/dev/null |
-            grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1)" = "#F7F7FA" ] && { sleep 0.3; return 0; }
+        near_colour "$(/usr/bin/import -window root -crop "1x1+$x+$y" +repage -depth 8 txt:- 2>/dev/null |
+            grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#')" F7F7FA && { sleep 0.3; return 0; }
         sleep 0.3
     done
     return 1
