@@ -21,8 +21,11 @@ temp="$GAME_DIR/data.xp3.hgtmp"
 wineserver -p
 strace -f -qq --seccomp-bpf -o /dev/null -P "$temp" -e trace=write,pwrite64 \
     -e inject=write,pwrite64:delay_enter=1500000 \
-    wine "$INSTALLER_EXE" --silent --lang sc >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1 &
+    wine "$INSTALLER_EXE" --size "$ROAD_SIZE" --silent --lang sc >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1 &
 APP_PID=$!
+# strace also follows the prefix's service processes the start brings up, and those stay with the
+# persistent wineserver: the installer's own process tells whether the program still runs.
+installer_running() { pgrep -f -- "^$INSTALLER_EXE" >/dev/null; }
 wid=$(main_window "$TITLE_SC") || fail "no window"
 wait_log '  locate: D:\\steamapps\\common\\纸灯笼与白猫 via ' 30 || fail "game not found"
 skip_intro "$wid"
@@ -43,7 +46,7 @@ ask_close() {
 ask_close
 xdotool key --window "$box" Return
 wait_dialog_gone "$title" "$wid" 10 || fail "question did not close on No"
-kill -0 "$APP_PID" 2>/dev/null || fail "No closed the program"
+installer_running || fail "No closed the program"
 before=$(allocated)
 for _ in $(seq 60); do [ "$(allocated)" -gt "${before:-0}" ] && break; sleep 0.1; done
 [ "$(allocated)" -gt "${before:-0}" ] || fail "install did not go on after No (${before:-none} bytes written)"
@@ -55,7 +58,8 @@ xdotool key --window "$box" Left Return
 wait_dialog_gone "$title" "$wid" 10 || fail "question did not close on Yes"
 grep -aq '  install failed: ' "$(log_file)" || { wine "$HWIN" find >/dev/null || fail "window closed before the worker stopped"; }
 wait_log '  install failed: cancel' 30 || fail "install not cancelled"
-wait_exit "$APP_PID" 20 || fail "window did not close after the cancel"
+for _ in $(seq 200); do installer_running || break; sleep 0.1; done
+installer_running && fail "program did not end after the cancel"
 tail -n 2 "$(log_file)" | head -n 1 | grep -aq '  install failed: cancel' || fail "the window closed before the worker stopped"
 tail -n 1 "$(log_file)" | grep -aq '  exit' || fail "program did not end normally"
 [ "$(md5sum < "$GAME_DIR/data.xp3")" = "$old_data" ] || fail "the old data.xp3 was changed"

@@ -16,7 +16,7 @@ old_data=$(md5sum < "$GAME_DIR/data.xp3")
 
 hold_file "$GAME_DIR/patch1.xp3" || fail "could not hold the game's patch1.xp3"
 
-start_app "$INSTALLER_EXE" --silent --lang sc
+start_road_app "$INSTALLER_EXE" --silent --lang sc
 wid=$(main_window "$TITLE_SC") || fail "no window"
 wait_log '  locate: D:\\steamapps\\common\\纸灯笼与白猫 via ' 30 || fail "game not found"
 skip_intro "$wid"
@@ -39,7 +39,6 @@ expect_failure() {
 # The error form of the sheet: its red title and the red badge with the exclamation mark
 # (the folder questions show an amber badge instead).
 check_error_sheet() { # png
-    client_geometry
     local x y colour X Y
     read -r x y < <(sheet_to_screen $ERROR_SHEET 67 190)
     eval "$(xdotool getwindowgeometry --shell "$wid")"

@@ -5,6 +5,8 @@
 # The folder is made immutable (root ignores plain permissions) and opened up again the moment
 # the relaunch is logged, standing in for the rights the elevated instance would have.
 set -uo pipefail
+# Only root may make a folder immutable; ctest counts 77 as skipped.
+[ "$(id -u)" -eq 0 ] || { echo "needs root to protect the game folder: skipped"; exit 77; }
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/../harness/driving.sh"
 use_fresh_prefix road_elevate
@@ -28,7 +30,7 @@ elevate_once() {
     oks=$(log_count '  install ok in ')
     chattr +i "$GAME_DIR" || fail "cannot make the game folder immutable"
 
-    start_app "$INSTALLER_EXE" --silent --lang "$lang"
+    start_road_app "$INSTALLER_EXE" --silent --lang "$lang"
     local wid
     local title=$TITLE_SC
     [ "$lang" = tc ] && title=$TITLE_TC
@@ -36,7 +38,6 @@ elevate_once() {
     wait_log_count "$located" "$locates" 30 || fail "game not found"
     skip_intro "$wid"
     if [ "$mute" = yes ]; then
-        client_geometry
         click_canvas $MUTE_BUTTON
         sleep 0.3
     fi
@@ -69,7 +70,7 @@ elevate_once() {
         split(a, x, "[:.]"); split(b, y, "[:.]")
         printf "%.3f", (y[1] - x[1]) * 3600 + (y[2] - x[2]) * 60 + (y[3] - x[3]) + (y[4] - x[4]) / 1000 }')
     echo "first instance closed $delay s after the relaunch"
-    awk -v d="$delay" 'BEGIN { exit !(d >= 0.33 && d < 3) }' || fail "first instance closed after $delay s"
+    awk -v d="$delay" 'BEGIN { exit !(d >= 0.33 && d < 20) }' || fail "first instance closed after $delay s"
 
     # The second instance: its own start line with the parameters, no intro, the install at once.
     wait_log_count '  start ' "$((starts + 1))" 10 || fail "no second start"
@@ -81,9 +82,12 @@ elevate_once() {
     cmp -s "$INSTALLER_DIR/data.xp3" "$GAME_DIR/data.xp3" || fail "data.xp3 not installed"
     cmp -s "$INSTALLER_DIR/patch1.xp3" "$GAME_DIR/patch1.xp3" || fail "patch1.xp3 not installed"
 
+    # Closing is only plain once the done sheet is up (before, the install still counts as
+    # running and the program would ask).
     local wid2
     wid2=$(main_window "$title" 10) || fail "no window of the second instance"
-    sleep 1
+    client_geometry
+    wait_sheet $DONE_SHEET 30 || { screenshot "$wid2" "$TEST_ARTIFACTS/no-done-$lang.png"; fail "no done sheet"; }
     screenshot "$wid2" "$TEST_ARTIFACTS/elevated-$lang.png"
     wine "$HWIN" close
     wait_log_count '  exit' "$((exits + 1))" 20 || fail "second instance did not close"

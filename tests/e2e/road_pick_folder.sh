@@ -20,7 +20,7 @@ cp "$HWIN" "$game/Velnari.exe"
 make_installer_folder "$root/Setup" 1
 title=$(printf '请选择《纸灯笼与白猫》的游戏安装目录')
 
-start_app "$INSTALLER_EXE" --silent --lang sc
+start_road_app "$INSTALLER_EXE" --silent --lang sc
 wid=$(main_window "$TITLE_SC") || fail "no window"
 wait_log '  locate:  via ' 30 || fail "detection did not finish empty-handed"
 skip_intro "$wid"

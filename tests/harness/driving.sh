@@ -2,7 +2,12 @@
 # Source after lib.sh.
 
 TITLE_SC='【海登游戏】《纸灯笼与白猫》补丁安装程序（简体中文）'
-TITLE_TC='【海登游戏】『紙燈籠與白貓』修補檔安裝程式（繁體中文）'
+TITLE_TC='【海登遊戲】『紙燈籠與白貓』修補檔安裝程式（繁體中文）'
+
+# The roads drive a quarter-size window: the same layout on a quarter of the pixels, which keeps
+# software drawing quick on a busy machine.
+ROAD_SIZE=960x540
+start_road_app() { start_app "$1" --size "$ROAD_SIZE" "${@:2}"; }
 
 # The installer's main window (the program has more X windows of its class: the input method
 # and Direct2D's device windows); prints its X id once it is shown with the given title.
@@ -42,8 +47,9 @@ close_done_sheet() {
     click_sheet $DONE_SHEET 668 42
     wait_main_screen || fail "main screen not back after the done sheet"
 }
-click_folder_button() { client_geometry; click_canvas $FOLDER_BUTTON; }
-click_install() { client_geometry; click_canvas $INSTALL_BUTTON; }
+# The pointer helpers use the geometry skip_intro measured: the window never moves on these roads.
+click_folder_button() { click_canvas $FOLDER_BUTTON; }
+click_install() { click_canvas $INSTALL_BUTTON; }
 
 # Colour (RRGGBB) of the screen at a canvas point; needs client_geometry.
 canvas_pixel() { # x y
@@ -56,7 +62,6 @@ canvas_pixel() { # x y
 # Waits until the main screen has slid in: the location card's folder button shows its face.
 wait_main_screen() { # [timeout]
     local deadline=$((SECONDS + ${1:-90}))
-    client_geometry
     xdotool mousemove "$ORIGIN_X" "$ORIGIN_Y"
     while [ "$SECONDS" -lt "$deadline" ]; do
         near_colour "$(canvas_pixel 1040 882)" FCE8E8 && { sleep 0.3; return 0; }
@@ -78,7 +83,6 @@ near_colour() { # actual expected
 # Waits until a sheet of the given size has popped up: its header band is drawn in place.
 wait_sheet() { # pw ph [timeout]
     local deadline=$((SECONDS + ${3:-30})) x y
-    client_geometry
     read -r x y < <(sheet_to_screen "$1" "$2" 160 10)
     while [ "$SECONDS" -lt "$deadline" ]; do
         near_colour "$(/usr/bin/import -window root -crop "1x1+$x+$y" +repage -depth 8 txt:- 2>/dev/null |
@@ -88,16 +92,22 @@ wait_sheet() { # pw ph [timeout]
     return 1
 }
 
-# Ends the intro with Esc and waits until the main screen is there to be clicked.
+# Ends the intro with Esc and waits until the main screen is there to be clicked (should the key
+# come too early, the film ends by itself a few seconds later).
 skip_intro() { # window-id
-    wait_log '  render target' 30 || fail "nothing drawn"
+    wait_log '  render target' 60 || fail "nothing drawn"
     sleep 0.5
     xdotool key --window "$1" Escape 2>/dev/null
+    client_geometry
     wait_main_screen || { screenshot "$1" "$TEST_ARTIFACTS/no-main-screen.png"; fail "main screen did not appear"; }
 }
 
 # Number of log lines matching an extended regular expression.
-log_count() { grep -acE "$1" "$(log_file)" 2>/dev/null; }
+log_count() {
+    local n
+    n=$(grep -acE "$1" "$(log_file)" 2>/dev/null)
+    echo "${n:-0}"
+}
 
 # Waits until the log holds more than N lines matching the pattern.
 wait_log_count() { # pattern count-before [timeout]
@@ -157,7 +167,7 @@ dialog_cancel() { # dialog-id
 # Keeps a file open without sharing from another process of the prefix; sets HOLD_PID.
 hold_file() { # unix-path
     local out="$TEST_ARTIFACTS/hold-$$-$RANDOM.txt"
-    wine "$VELNARI_WIN64/holdopen.exe" "$(winpath "$1")" 120 >"$out" 2>&1 &
+    wine "$VELNARI_WIN64/holdopen.exe" "$(winpath "$1")" 1800 >"$out" 2>&1 &
     HOLD_PID=$!
     local waited=0
     while [ "$waited" -lt 300 ]; do

@@ -23,7 +23,7 @@ foreach(script IN LISTS e2e_scripts)
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e_${name} COMMAND bash ${script})
   set_tests_properties(e2e_${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${harness_env}"
-    LABELS "wine;e2e" TIMEOUT 300 RESOURCE_LOCK display)
+    LABELS "wine;e2e" TIMEOUT 300 RESOURCE_LOCK display SKIP_RETURN_CODE 77)
 endforeach()
 
 # Build checks of the shipped i686 program (never run here).
