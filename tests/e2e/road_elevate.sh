@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A game folder the user may not write: Install restarts the installer "as administrator" with
 # the folder, the language in use and the mute state on its command line; the new instance
-# skips the intro and installs at once, and the first one closes about 0.35 s later.
+# skips the intro and installs at once, and the first one closes about 0.35 s later. The mute
+# state travels as --mute after the header's sound button has been toggled.
 # The folder is made immutable (root ignores plain permissions) and opened up again the moment
 # the relaunch is logged, standing in for the rights the elevated instance would have.
 set -uo pipefail
@@ -15,7 +16,6 @@ make_steam_world "$WINEPREFIX/drive_c/roads"
 make_installer_folder "$WINEPREFIX/drive_c/roads/Setup" 2 1
 trap 'rc=$?; chattr -i "$GAME_DIR" 2>/dev/null; (exit $rc); harness_finish' EXIT
 game_win='D:\steamapps\common\纸灯笼与白猫'
-MUTE_BUTTON="1776 60"
 
 # elevate_once <language> <mute: yes|no>
 elevate_once() {
@@ -37,9 +37,12 @@ elevate_once() {
     wid=$(main_window "$title") || fail "no window"
     wait_log_count "$located" "$locates" 30 || fail "game not found"
     skip_intro "$wid"
+    # The sound button toggles both ways, its icon following; it is left muted.
     if [ "$mute" = yes ]; then
-        click_canvas $MUTE_BUTTON
-        sleep 0.3
+        [ "$(sound_icon)" = audible ] || fail "sound icon not audible at the start"
+        toggle_sound muted || { screenshot "$wid" "$TEST_ARTIFACTS/not-muted.png"; fail "sound button did not mute"; }
+        toggle_sound audible || { screenshot "$wid" "$TEST_ARTIFACTS/not-audible.png"; fail "sound button did not unmute"; }
+        toggle_sound muted || { screenshot "$wid" "$TEST_ARTIFACTS/not-muted-again.png"; fail "sound button did not mute again"; }
     fi
     screenshot "$wid" "$TEST_ARTIFACTS/before-install-$lang.png"
     click_install
