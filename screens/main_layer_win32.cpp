@@ -33,6 +33,8 @@ void fillBand(const D2D1_POINT_2F (&corners)[4], const D2D1_COLOR_F& colour) {
 
 }  // namespace
 
+int mainUiDrawCount = 0;
+
 // --- Shared helpers --------------------------------------------------------------------
 
 RoundedClip pushRoundedClip(const D2D1_RECT_F& rect, float radius, float opacity) {
@@ -148,6 +150,7 @@ void drawMainUi(float w, float h, float alpha) {
         drawKeyArtCard(w, h, alpha);
         return;
     }
+    mainUiDrawCount++;
     CanvasMapping map = canvasMapping(w, h);
     D2D1_MATRIX_3X2_F canvas = D2D1::Matrix3x2F::Scale(map.scale, map.scale) *
                                D2D1::Matrix3x2F::Translation(map.offsetX, map.offsetY);

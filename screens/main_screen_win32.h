@@ -7,6 +7,10 @@
 #include <functional>
 #include <string>
 
+// Debug counter: how many times the composer drew the interface (the cached layer should
+// keep this still on a settled, unhovered screen).
+extern int mainUiDrawCount;
+
 void drawHeaderBar();
 void drawSummaryPanel(float p);  // p: entrance progress of the panel's group
 void drawLocationCard();

@@ -263,6 +263,40 @@ TEST_F(MainScreen, EntranceDrawsOnlyTheGroupsThatHaveStarted) {
     EXPECT_EQ(draw("keyart"), std::vector<int>{});
 }
 
+TEST_F(MainScreen, CachedLayerIsRedrawnOnlyWhenSomethingChanges) {
+    draw("cache");  // binds the picture's target
+    auto redrawsOver = [&](int frames) {
+        int before = mainUiDrawCount;
+        for (int i = 0; i < frames; i++) {
+            app.frameTime += 1.0 / 60;
+            EXPECT_EQ(drawFrame(640, 360), S_OK);
+        }
+        return mainUiDrawCount - before;
+    };
+    layerDirty = true;
+    EXPECT_EQ(redrawsOver(5), 1);  // settled, nothing hovered: drawn once, then copied
+    EXPECT_EQ(app.hitRegions.size(), 7u);  // the copy still answers the pointer
+
+    layerDirty = true;
+    EXPECT_EQ(redrawsOver(3), 1);
+
+    app.locationState = Detecting;  // the chip's dot pulses
+    EXPECT_EQ(redrawsOver(3), 3);
+    app.locationState = Found;
+    layerDirty = true;
+
+    app.hoveredId = 8;  // easing towards the hover look
+    app.hoverAmount[8] = 0.5f;
+    EXPECT_EQ(redrawsOver(3), 3);
+    app.hoverAmount[8] = 1.0f;  // settled on the hover look: the copy serves again
+    EXPECT_EQ(redrawsOver(3), 0);
+    app.hoveredId = 0;
+    app.hoverAmount[8] = 0;
+    // The layer belongs to this test's picture, which the suite releases.
+    if (layerTarget) layerTarget->Release();
+    layerTarget = nullptr;
+}
+
 TEST_F(MainScreen, HitRegionsUseTheCanvasMapping) {
     draw("found", 1280, 720);
     ASSERT_FALSE(app.hitRegions.empty());
