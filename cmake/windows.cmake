@@ -43,6 +43,18 @@ foreach(h IN LISTS helpers)
   target_link_options(${name} PRIVATE ${VELNARI_STATIC} -municode)
 endforeach()
 
+# Windows benchmark programs (bench/<name>_win32.cpp become <name>.exe), run by the scripts
+# beside them; the other bench sources are native and built by their own scripts.
+file(GLOB bench_programs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*_win32.cpp")
+foreach(b IN LISTS bench_programs)
+  get_filename_component(name ${b} NAME_WE)
+  string(REGEX REPLACE "_win32$" "" name ${name})
+  add_executable(${name} ${b} ${rc_file})
+  target_compile_options(${name} PRIVATE ${VELNARI_WIN_FLAGS})
+  target_link_libraries(${name} PRIVATE velnari_win)
+  target_link_options(${name} PRIVATE ${VELNARI_STATIC} -municode)
+endforeach()
+
 if(VELNARI_WIN_TESTS)
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Frame cost of the settled main screen with and without the cached main layer, measured in
+# one run of the Windows build under Wine and Xvfb. Usage: bench/frame_cost.sh [build-dir] [frames]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export VELNARI_BUILD=$(realpath "${1:-build}")
+frames=${2:-40}
+bash tests/harness/setup.sh "$VELNARI_BUILD" >/dev/null
+source tests/harness/lib.sh
+use_fresh_prefix frame_cost
+wine "$VELNARI_WIN64/frame_cost.exe" "$frames" | tr -d '\r'

@@ -1,0 +1,198 @@
+// The frame pipeline on a real window: target creation, the cached layer and its hit regions,
+// resizing, zero-sized clients, closing sheets and recovery after device loss.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/log.h"
+#include "app/platform.h"
+#include "app/window_win32.h"
+#include "render/images_win32.h"
+#include "render/render.h"
+#include "render/render_context_win32.h"
+
+namespace {
+
+class Pipeline : public testing::Test {
+protected:
+    HWND window = nullptr;
+
+    void SetUp() override {
+        static bool ready = [] {
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            if (!renderContext.d2dFactory && !createDeviceIndependentResources()) return false;
+            WNDCLASSEXW wc = {};
+            wc.cbSize = sizeof(wc);
+            wc.style = CS_HREDRAW | CS_VREDRAW;
+            wc.lpfnWndProc = windowProc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"VelnariPipelineTest";
+            return RegisterClassExW(&wc) != 0;
+        }();
+        ASSERT_TRUE(ready);
+        app = AppState{};
+        LARGE_INTEGER v;
+        QueryPerformanceFrequency(&v);
+        app.clockFrequency = v.QuadPart;
+        QueryPerformanceCounter(&v);
+        app.clockStart = v.QuadPart;
+        // Above the minimum window size, which the window procedure enforces.
+        RECT frame = {0, 0, 1000, 600};
+        AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        window = CreateWindowExW(0, L"VelnariPipelineTest", L"pipeline", WS_OVERLAPPEDWINDOW, 50, 50,
+                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+        app.mainWindow = window;
+        ShowWindow(window, SW_SHOWNORMAL);
+        // A settled main screen, the game found.
+        app.introFinished = true;
+        app.locationState = Found;
+        layerDirty = true;
+    }
+    void TearDown() override {
+        discardDeviceResources();
+        if (IsWindow(window)) DestroyWindow(window);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        app = AppState{};
+        layerHitRegions.clear();
+    }
+    // Frames until the target exists (the first one right after the display starts may fail).
+    void firstFrame() {
+        for (int i = 0; i < 20 && !windowTarget; ++i) {
+            renderFrame();
+            if (!windowTarget) Sleep(50);
+        }
+        ASSERT_NE(windowTarget, nullptr);
+    }
+};
+
+TEST_F(Pipeline, FirstFrameBuildsTheTargetAndTheLayer) {
+    firstFrame();
+    EXPECT_EQ(renderContext.target, windowTarget);
+    EXPECT_NE(renderContext.brush, nullptr);
+    EXPECT_EQ(windowTarget->GetPixelSize().width, 1000u);
+    ASSERT_NE(layerTarget, nullptr);
+    EXPECT_EQ(layerTarget->GetPixelSize().width, 1000u);
+    EXPECT_EQ(layerTarget->GetPixelSize().height, 600u);
+    EXPECT_FALSE(layerDirty);
+    EXPECT_EQ(app.introShownFrame, -1);
+    EXPECT_EQ(app.hoverAmount.size(), 23u);
+}
+
+TEST_F(Pipeline, AnUnchangedLayerKeepsItsHitRegions) {
+    firstFrame();
+    renderFrame();
+    ASSERT_FALSE(layerDirty);
+    // What the layer registered when it was last drawn counts while it is reused.
+    HitRegion cached;
+    cached.hitId = 99;
+    cached.rect = {10, 10, 50, 50};
+    layerHitRegions = {cached};
+    renderFrame();
+    ASSERT_FALSE(app.hitRegions.empty());
+    EXPECT_EQ(app.hitRegions.front().hitId, 99);
+    // A redraw replaces them with what is drawn now.
+    layerDirty = true;
+    renderFrame();
+    EXPECT_TRUE(layerHitRegions.empty() || layerHitRegions.front().hitId != 99);
+    // So does anything that moves: a press keeps the layer redrawing.
+    layerHitRegions = {cached};
+    app.pressedId = 8;
+    renderFrame();
+    EXPECT_TRUE(layerHitRegions.empty() || layerHitRegions.front().hitId != 99);
+}
+
+TEST_F(Pipeline, ResizingReplacesTheLayerAndAZeroClientDrawsNothing) {
+    firstFrame();
+    RECT frame = {0, 0, 1200, 700};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    renderFrame();
+    EXPECT_EQ(windowTarget->GetPixelSize().width, 1200u);
+    ASSERT_NE(layerTarget, nullptr);
+    EXPECT_EQ(layerTarget->GetPixelSize().width, 1200u);
+    EXPECT_EQ(layerTarget->GetPixelSize().height, 700u);
+
+    ShowWindow(window, SW_MINIMIZE);
+    RECT client;
+    GetClientRect(window, &client);
+    if (client.right == 0 || client.bottom == 0) {
+        app.frameTime = -5;
+        renderFrame();
+        EXPECT_EQ(app.frameTime, -5);  // the clock was not sampled
+    }
+}
+
+TEST_F(Pipeline, AClosingSheetTakesNoClicksAndEnds) {
+    firstFrame();
+    // Open, the sheet's backdrop and panel take clicks.
+    app.activeSheet = ErrorSheet;
+    app.sheetKey = "errGeneric";
+    app.sheetOpenTime = clockNow() - 10;
+    renderFrame();
+    auto has = [](int id) {
+        for (const HitRegion& r : app.hitRegions)
+            if (r.hitId == id) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(21));
+    EXPECT_TRUE(has(22));
+    // Closing, it is only a picture. The close lies in the future so that it is still fading
+    // however long a frame takes here.
+    app.closingSheet = ErrorSheet;
+    app.activeSheet = NoSheet;
+    app.sheetCloseStart = clockNow() + 60;
+    renderFrame();
+    EXPECT_GE(app.sheetCloseStart, 0);
+    for (const HitRegion& r : app.hitRegions) EXPECT_FALSE(r.hitId >= 10 && r.hitId <= 22) << r.hitId;
+    // Once faded out it is gone.
+    app.sheetCloseStart = clockNow() - 1;
+    renderFrame();
+    EXPECT_EQ(app.sheetCloseStart, -1);
+}
+
+TEST_F(Pipeline, DeviceLossRebuildsEverythingOnTheNextFrame) {
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    std::wstring path = std::wstring(dir) + L"velnari-pipeline.log";
+    DeleteFileW(path.c_str());
+    logPath = path;
+    firstFrame();
+    app.hoveredId = 3;
+    renderFrame();
+    float hover = app.hoverAmount[3];
+    EXPECT_GT(hover, 0);
+    app.introShownFrame = 17;
+    discardDeviceResources();
+    EXPECT_EQ(windowTarget, nullptr);
+    EXPECT_EQ(layerTarget, nullptr);
+    EXPECT_EQ(renderContext.target, nullptr);
+    EXPECT_EQ(renderContext.brush, nullptr);
+    EXPECT_TRUE(renderContext.gradientBrushes.empty());
+    EXPECT_TRUE(layerDirty);
+    renderFrame();
+    ASSERT_NE(windowTarget, nullptr);
+    EXPECT_NE(layerTarget, nullptr);
+    EXPECT_EQ(app.introShownFrame, -1);    // the intro decodes its frame again
+    EXPECT_GT(app.hoverAmount[3], hover);  // hover survives and keeps easing
+    logPath.clear();
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    char buffer[8192] = {};
+    DWORD n = 0;
+    ReadFile(f, buffer, sizeof buffer - 1, &n, nullptr);
+    CloseHandle(f);
+    std::string log(buffer, n);
+    size_t first = log.find("  render target: ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find("  render target: ", first + 1), std::string::npos);  // made twice
+}
+
+}  // namespace
