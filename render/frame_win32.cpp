@@ -59,6 +59,7 @@ bool createWindowTarget() {
         logLine(L"render target: software fallback");
     }
     windowTarget = created;
+    keepAltEnterForTheWindow();
     windowTarget->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     bindTargetResources(windowTarget);
     loadImageResources();
@@ -237,5 +238,6 @@ void discardDeviceResources() {
     releaseInto(renderContext.brush);
     releaseGradientBrushes();
     releaseInto(windowTarget);
+    releaseAltEnterHook();
     renderContext.target = nullptr;
 }

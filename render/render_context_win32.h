@@ -37,6 +37,11 @@ extern bool layerCacheEnabled;
 
 // Makes newTarget the context's target with a fresh shared brush.
 void bindTargetResources(ID2D1RenderTarget* newTarget);
+// Keeps Alt+Enter for the window procedure even where the window target presents through a
+// swap chain that would switch to a full screen of its own; called after each new window target.
+void keepAltEnterForTheWindow();
+// Goes with the window target it was installed for.
+void releaseAltEnterHook();
 // One complete frame on the context's target; returns EndDraw's result.
 HRESULT drawFrame(float width, float height);
 void drawMainLayer(float width, float height, float alpha);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Keys of the real window under X: after the intro Esc only leaves full screen, F11 twice restores
-# size and position.
+# Keys of the real window under X: after the intro Alt+Enter toggles full screen and back to the
+# exact windowed rectangle, Esc only leaves full screen, F11 twice restores size and position.
 # (Keys during the intro are checked on the window procedure in the Win32 tests: under load the
 # four-second intro may be over before a key sent here is read.)
 set -uo pipefail
@@ -25,17 +25,24 @@ full="0 0 ${screen%x*} ${screen#*x}"
 # No archives lie beside the program: the end of the intro raises that error sheet.
 wait_log '  error sheet: noPayload' 60 || fail "the intro did not end"
 
+# Alt+Enter: the whole X screen, no frame; again: back to the window.
+xdotool key --window "$wid" alt+Return
+expect_rect "$full" "Alt+Enter"
+# The first frame at the new size redraws the whole layer, which takes a while under load.
+sleep 3
+screenshot "$wid" "$TEST_ARTIFACTS/fullscreen.png"
+[ "$(/usr/bin/identify -format '%wx%h' "$TEST_ARTIFACTS/fullscreen.png")" = "$screen" ] ||
+    fail "full-screen picture is not the screen's size"
+xdotool key --window "$wid" alt+Return
+expect_rect "$windowed" "Alt+Enter twice"
+case "$(wine "$HWIN" rect | tr -d '\r')" in "client 1200 700 "*) ;; *) fail "client size after Alt+Enter twice" ;; esac
+
 # Esc in a window does nothing; in full screen it returns to the exact windowed rectangle.
 xdotool key --window "$wid" Escape
 sleep 1
 [ "$(window_rect)" = "$windowed" ] || fail "Esc in a window changed it: $(window_rect)"
 xdotool key --window "$wid" F11
 expect_rect "$full" "F11"
-# The first frame at the new size redraws the whole layer, which takes a while under load.
-sleep 3
-screenshot "$wid" "$TEST_ARTIFACTS/fullscreen.png"
-[ "$(/usr/bin/identify -format '%wx%h' "$TEST_ARTIFACTS/fullscreen.png")" = "$screen" ] ||
-    fail "full-screen picture is not the screen's size"
 xdotool key --window "$wid" Escape
 expect_rect "$windowed" "Esc in full screen"
 

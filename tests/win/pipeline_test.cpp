@@ -157,6 +157,38 @@ TEST_F(Pipeline, AClosingSheetTakesNoClicksAndEnds) {
     EXPECT_EQ(app.sheetCloseStart, -1);
 }
 
+// The window target may present through a swap chain whose message hook takes Alt+Enter for a
+// full screen of its own; only the window procedure's full screen may answer the key, or the
+// second Alt+Enter returns to the swap chain's full-screen placement instead of the window.
+TEST_F(Pipeline, AltEnterTwiceReturnsToTheWindow) {
+    firstFrame();
+    RECT before;
+    GetWindowRect(window, &before);
+    LONG style = GetWindowLongW(window, GWL_STYLE);
+    auto altEnter = [&] {
+        PostMessageW(window, WM_SYSKEYDOWN, VK_RETURN, 0x201C0001);  // Alt held, first press
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    };
+    altEnter();
+    ASSERT_TRUE(app.fullscreen);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_POPUP);
+    altEnter();
+    EXPECT_FALSE(app.fullscreen);
+    RECT after;
+    GetWindowRect(window, &after);
+    EXPECT_EQ(GetWindowLongW(window, GWL_STYLE), style);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    renderFrame();
+    EXPECT_EQ(windowTarget->GetPixelSize().width, 1000u);
+}
+
 TEST_F(Pipeline, DeviceLossRebuildsEverythingOnTheNextFrame) {
     wchar_t dir[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);
