@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Keys of the real window under X: after the intro Alt+Enter toggles full screen and back to the
-# exact windowed rectangle, Esc only leaves full screen, F11 twice restores size and position.
+# exact windowed rectangle, Esc only leaves full screen, F11 twice restores size and position;
+# the window cannot be sized below its minimum.
 # (Keys during the intro are checked on the window procedure in the Win32 tests: under load the
 # four-second intro may be over before a key sent here is read.)
 set -uo pipefail
@@ -53,6 +54,11 @@ xdotool key --window "$wid" F11
 expect_rect "$windowed" "F11 twice"
 case "$(wine "$HWIN" rect | tr -d '\r')" in "client 1200 700 "*) ;; *) fail "client size after F11 twice" ;; esac
 screenshot "$wid" "$TEST_ARTIFACTS/window.png"
+
+# The window cannot be made smaller than 960 x 580, frame included.
+wine "$HWIN" resize 500 300
+read -r left top _ < <(window_rect)
+expect_rect "$left $top $((left + 960)) $((top + 580))" "sized below the minimum"
 
 wine "$HWIN" close
 wait_exit "$APP_PID" 20 || fail "window did not close"

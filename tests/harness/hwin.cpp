@@ -6,6 +6,7 @@
 //   hwin origin          prints the screen position of the client area's top-left corner
 //   hwin foreground      prints yes when it is the foreground window, else no
 //   hwin minimize        minimises it; hwin iconic prints yes when it is minimised
+//   hwin resize W H      asks for an outer size of W x H as sizing with the mouse would
 //   hwin answer yes|no   waits up to 10 s for a message box owned by it, prints its text
 //                        and caption as UTF-8 and presses the button; exit 3 when none came
 #include <windows.h>
@@ -47,6 +48,8 @@ int wmain(int argc, wchar_t** argv) {
         printf("%s\n", GetForegroundWindow() == w ? "yes" : "no");
     } else if (!wcscmp(verb, L"minimize")) {
         ShowWindow(w, SW_MINIMIZE);
+    } else if (!wcscmp(verb, L"resize") && argc > 3) {
+        SetWindowPos(w, nullptr, 0, 0, _wtoi(argv[2]), _wtoi(argv[3]), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (!wcscmp(verb, L"iconic")) {
         printf("%s\n", IsIconic(w) ? "yes" : "no");
     } else if (!wcscmp(verb, L"answer") && argc > 2) {
