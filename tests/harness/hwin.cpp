@@ -7,19 +7,10 @@
 //   hwin foreground      prints yes when it is the foreground window, else no
 //   hwin minimize        minimises it; hwin iconic prints yes when it is minimised
 //   hwin resize W H      asks for an outer size of W x H as sizing with the mouse would
-//   hwin answer yes|no   waits up to 10 s for a message box owned by it, prints its text
-//                        and caption as UTF-8 and presses the button; exit 3 when none came
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
-#include <initializer_list>
-
-static void printUtf8(const wchar_t* text) {
-    char utf8[4096];
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
-    printf("%s\n", utf8);
-}
 
 int wmain(int argc, wchar_t** argv) {
     HWND w = FindWindowW(L"HaldenPatchSetup", nullptr);
@@ -52,33 +43,6 @@ int wmain(int argc, wchar_t** argv) {
         SetWindowPos(w, nullptr, 0, 0, _wtoi(argv[2]), _wtoi(argv[3]), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (!wcscmp(verb, L"iconic")) {
         printf("%s\n", IsIconic(w) ? "yes" : "no");
-    } else if (!wcscmp(verb, L"answer") && argc > 2) {
-        int button = !wcscmp(argv[2], L"yes") ? IDYES : IDNO;
-        for (int i = 0; i < 200; ++i) {
-            HWND box = nullptr;
-            while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) && GetWindow(box, GW_OWNER) != w) {
-            }
-            // The box is filled in before it is shown.
-            if (box && IsWindowVisible(box)) {
-                wchar_t text[1024] = {};
-                GetDlgItemTextW(box, 0xFFFF, text, 1024);
-                printUtf8(text);
-                GetWindowTextW(box, text, 1024);
-                printUtf8(text);
-                // The default button is the one drawn as such (what Enter presses).
-                int defaultId = 0;
-                for (int id : {IDYES, IDNO, IDOK, IDCANCEL})
-                    if (GetDlgItem(box, id) &&
-                        (GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-                        defaultId = id;
-                printf("default %d\n", defaultId);
-                fflush(stdout);
-                PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), (LPARAM)GetDlgItem(box, button));
-                return 0;
-            }
-            Sleep(50);
-        }
-        return 3;
     } else {
         return 2;
     }
