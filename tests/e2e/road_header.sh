@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The header bar: full screen by its button and by F11, and back; the language
-# switch changes the title and the texts.
+# switch changes the title and the texts; the sound button toggles its icon both ways (the mute
+# target is kept without a sound device).
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
+source "$(dirname "$0")/../harness/driving.sh"
 use_fresh_prefix road_header
 root=$(test_root)
 make_steam_world "$root"
@@ -45,6 +47,10 @@ sleep 1
 wait_still "$wid" "$TEST_ARTIFACTS/traditional.png" || fail "did not settle after the switch"
 changed=$(region_diff "$TEST_ARTIFACTS/windowed.png" "$TEST_ARTIFACTS/traditional.png" 48 740 1872 1040)
 [ "${changed:-0}" -gt 500 ] || fail "texts did not change with the language ($changed pixels)"
+
+[ "$(sound_icon)" = audible ] || fail "sound icon not audible at the start"
+toggle_sound muted || { screenshot "$wid" "$TEST_ARTIFACTS/not-muted.png"; fail "sound button did not mute"; }
+toggle_sound audible || { screenshot "$wid" "$TEST_ARTIFACTS/not-audible.png"; fail "sound button did not unmute"; }
 
 wine "$HWIN" close
 wait_exit "$APP_PID" 20 || fail "window did not close"

@@ -59,8 +59,8 @@ canvas_pixel() { # x y
         grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#'
 }
 
-# The sound button (header) and its icon: on the quarter-size window the muted speaker's cross
-# covers the canvas point (1784, 60), which the sound waves leave white.
+# The sound button (header) and its icon: the muted speaker's cross covers the canvas point
+# (1784, 60), which the sound waves leave white (checked on the quarter-size and the full window).
 SOUND_BUTTON="1776 60"
 sound_icon() { # prints muted or audible
     local c
@@ -68,12 +68,13 @@ sound_icon() { # prints muted or audible
     [ ${#c} -eq 6 ] && [ $((16#${c:0:2})) -lt 128 ] && echo muted || echo audible
 }
 # Clicks the sound button, moves the pointer off it and waits until the icon shows the given
-# state twice in a row (a passing fish may darken the point for a moment). A redraw on a busy
-# machine can take seconds, so the icon is awaited rather than looked at once.
+# state twice in a row (a passing fish may darken the point for a moment). On a busy machine a
+# full-size window took up to ten seconds to show the new icon, every click registered: the icon
+# is awaited rather than looked at once.
 toggle_sound() { # muted|audible
     click_canvas $SOUND_BUTTON
     xdotool mousemove "$ORIGIN_X" "$ORIGIN_Y"
-    local deadline=$((SECONDS + 20)) seen=0
+    local deadline=$((SECONDS + 30)) seen=0
     while [ "$SECONDS" -lt "$deadline" ]; do
         if [ "$(sound_icon)" = "$1" ]; then
             seen=$((seen + 1))
