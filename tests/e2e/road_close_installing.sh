@@ -19,6 +19,9 @@ temp="$GAME_DIR/data.xp3.hgtmp"
 
 # The wineserver runs outside strace, which then follows only the installer's threads.
 wineserver -p
+# The prefix's desktop and service processes start with the first program that asks for a
+# window; started under strace they came up too slowly once and the installer got no window.
+wine "$HWIN" find >/dev/null 2>&1
 strace -f -qq --seccomp-bpf -o /dev/null -P "$temp" -e trace=write,pwrite64 \
     -e inject=write,pwrite64:delay_enter=1500000 \
     wine "$INSTALLER_EXE" --size "$ROAD_SIZE" --silent --lang sc >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1 &

@@ -64,6 +64,8 @@ wait_log '  install ok in ' 30 || fail "retry did not succeed"
 cmp -s "$INSTALLER_DIR/patch1.xp3" "$GAME_DIR/patch1.xp3" || fail "patch1.xp3 not installed by the retry"
 [ "$old_data" != "$(md5sum < "$GAME_DIR/data.xp3")" ] || fail "data.xp3 never replaced"
 
+# Until the done sheet is up the install still counts as running, and closing would ask.
+wait_sheet $DONE_SHEET || fail "done sheet not shown after the retry"
 wine "$HWIN" close
 wait_exit "$APP_PID" 20 || fail "window did not close"
 echo "copy failure ok"
