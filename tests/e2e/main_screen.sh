@@ -63,15 +63,6 @@ expect_change() { # a b rectangle-name what
 }
 away() { xdotool mousemove 0 0; sleep 0.5; }
 title() { wine "$HWIN" title | tr -d '\r'; }
-# Within 4 in every channel (smoothing, blending).
-near_colour() { # actual expected
-    [ ${#1} -eq 6 ] || return 1
-    local i a e
-    for i in 0 2 4; do
-        a=$((16#${1:i:2})); e=$((16#${2:i:2}))
-        [ $((a - e)) -le 4 ] && [ $((e - a)) -le 4 ] || return 1
-    done
-}
 wait_pixel() { # x y RRGGBB [tries]
     local x y
     read -r x y < <(canvas_to_screen "$1" "$2")

@@ -98,16 +98,6 @@ wait_main_screen() { # [timeout]
     return 1
 }
 
-# True when a colour (RRGGBB) is within 4 of another in every channel (smoothing, blending).
-near_colour() { # actual expected
-    [ ${#1} -eq 6 ] || return 1
-    local i a e
-    for i in 0 2 4; do
-        a=$((16#${1:i:2})); e=$((16#${2:i:2}))
-        [ $((a - e)) -le 4 ] && [ $((e - a)) -le 4 ] || return 1
-    done
-}
-
 # Waits until a sheet of the given size has popped up: its header band is drawn in place.
 wait_sheet() { # pw ph [timeout]
     local deadline=$((SECONDS + ${3:-30})) x y

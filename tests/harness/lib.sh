@@ -171,3 +171,13 @@ region_diff() { # a.png b.png left top right bottom
     /usr/bin/compare -metric AE "$TEST_ARTIFACTS/crop-a.png" "$TEST_ARTIFACTS/crop-b.png" null: 2>&1 |
         awk '{ print int($1) }'
 }
+
+# True when a colour (RRGGBB) is within 4 of another in every channel (smoothing, blending).
+near_colour() { # actual expected
+    [ ${#1} -eq 6 ] || return 1
+    local i a e
+    for i in 0 2 4; do
+        a=$((16#${1:i:2})); e=$((16#${2:i:2}))
+        [ $((a - e)) -le 4 ] && [ $((e - a)) -le 4 ] || return 1
+    done
+}

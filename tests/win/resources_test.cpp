@@ -217,7 +217,7 @@ TEST_F(Resources, IntroFilmIs121BaselineFramesEndingNearWhite) {
     }
 }
 
-TEST_F(Resources, SoundsAre192KbpsStereoMp3OfTheirLengths) {
+TEST_F(Resources, SoundsAre192KbpsStereoMp3AndDecodeToTheirLengths) {
     struct Want {
         int id;
         const char* name;
@@ -235,41 +235,23 @@ TEST_F(Resources, SoundsAre192KbpsStereoMp3OfTheirLengths) {
             EXPECT_TRUE(walk.all192);
             EXPECT_GE(walk.seconds(), w.minSeconds);
             EXPECT_LE(walk.seconds(), w.maxSeconds);
-        }
-        FreeLibrary(module);
-    }
-}
 
-// The program plays what its own decoder makes of the resources, so that is what must last
-// as long as the film and the loop, and must not be silence.
-TEST_F(Resources, SoundsDecodeWithTheProgramsDecoderToTheirLengths) {
-    struct Want {
-        int id;
-        const char* name;
-        double minSeconds, maxSeconds;
-    } wants[] = {{IDR_INTRO_SOUND, "intro sound", 4.0, 4.25}, {IDR_MUSIC, "music", 175.9, 176.3}};
-    for (const Program& program : programs()) {
-        HMODULE module = openProgram(program);
-        ASSERT_TRUE(module) << program.name;
-        for (const Want& w : wants) {
-            SCOPED_TRACE(std::string(w.name) + " in the " + program.name + " build");
+            // The program plays what its own decoder makes of them, so that too must last as
+            // long as the film and the loop, and must be audible without being clipped flat.
             Blob blob = resource(module, w.id, RT_RCDATA);
-            ASSERT_TRUE(blob.data);
             AudioClip clip;
             ASSERT_TRUE(decodeClip(blob.data, blob.size, clip));
             ASSERT_EQ(clip.samples.size(), (size_t)clip.frames * 2);
             double seconds = clip.frames / (double)audioSampleRate;
             EXPECT_GE(seconds, w.minSeconds);
             EXPECT_LE(seconds, w.maxSeconds);
-            // Loudness over the whole clip and the loudest sample: audible, not clipped flat.
             double energy = 0;
             int peak = 0;
             for (int16_t s : clip.samples) {
                 energy += (double)s * s;
                 peak = std::max(peak, std::abs((int)s));
             }
-            double rms = std::sqrt(energy / clip.samples.size());
-            EXPECT_GT(rms, 300.0);
+            EXPECT_GT(std::sqrt(energy / clip.samples.size()), 300.0);
             EXPECT_LT(peak, 32767);
         }
         FreeLibrary(module);
