@@ -19,10 +19,7 @@ dist="$root/dist"
 game="$root/game"
 ref="$root/reference"
 mkdir -p "$dist" "$game" "$ref"
-engine="$VELNARI_BUILD/bench/copy_engine.exe"
-mkdir -p "$(dirname "$engine")"
-x86_64-w64-mingw32-g++ -O2 -municode -DUNICODE -D_UNICODE -I. bench/copy_engine.cpp -o "$engine" \
-    -L"$VELNARI_WIN64" -lvelnari_win -lvelnari_core -static || fail "copy engine bench did not build"
+engine="$VELNARI_WIN64/copy_engine.exe"
 cp "$VELNARI_EXE" "$dist/"
 echo stub > "$game/Velnari.exe"
 mib=${VELNARI_BENCH_MIB:-2048}

@@ -1,6 +1,6 @@
 // Copies archives into a folder with the installer's own copy engine, without a window, and
 // prints "engine <seconds>": what the copy costs when nothing is drawn beside it.
-//   copy_engine.exe TARGET-FOLDER ARCHIVE...
+//   copy_engine.exe TARGET-FOLDER ARCHIVE...   (built with the Windows tree)
 #include <windows.h>
 
 #include <cstdio>
