@@ -443,6 +443,39 @@ TEST_F(ActionsTest, KeyboardPaths) {
     EXPECT_EQ(fake.closeTimers, std::vector<int>{700});
 }
 
+TEST_F(ActionsTest, LanguageSheetKeysMoveTheFocusAndSpaceChooses) {
+    withPayload();
+    app.introFinished = true;
+    app.uiLanguage = Traditional;
+    sheetOpenSince(LanguageSheet, 4.0);
+    struct Step {
+        int key;
+        int focus;
+    };
+    // Space with no focus chooses nothing; Tab from no focus lands on Simplified; Esc is ignored.
+    const Step steps[] = {{vkSpace, -1}, {vkTab, 0},   {vkTab, 1},  {vkTab, 0},
+                          {vkRight, 1},  {vkRight, 1}, {vkLeft, 0}, {vkEscape, 0}};
+    for (const Step& step : steps) {
+        handleKey(step.key, false);
+        EXPECT_EQ(app.langFocus, step.focus) << "key " << step.key;
+        EXPECT_EQ(app.activeSheet, LanguageSheet) << "key " << step.key;
+    }
+    EXPECT_TRUE(fake.titles.empty());
+    handleKey(vkSpace, false);
+    EXPECT_EQ(app.uiLanguage, Simplified);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_EQ(fake.titles, std::vector<std::wstring>{scTitle});
+}
+
+TEST_F(ActionsTest, SpaceInTheDoneSheetDoesNothing) {
+    app.introFinished = true;
+    sheetOpenSince(DoneSheet, 1.0);
+    handleKey(vkSpace, false);
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    EXPECT_TRUE(fake.opened.empty());
+    EXPECT_TRUE(fake.closeTimers.empty());
+}
+
 TEST_F(ActionsTest, NoPayloadSheetClosesByItsBackdrop) {
     // The sheet raised after the intro closes by its backdrop like any error.
     options.lang = 0;
