@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Install throughput against a plain copy: installs 2 GiB of archives with --test-install
 # and, in the same run and onto the same disk, copies the same files with cp followed by
-# sync. Prints both throughputs and their ratio (target: at least 0.9). For scale it also
-# times dd with 8 MiB blocks and sync: a user-space read/write loop like the installer's,
-# whereas cp copies inside the kernel (copy_file_range) where the file system allows it.
-# It also times the copy engine alone, without the window: under Wine the window is drawn
-# in software on the same cores, which a player's graphics card does instead.
+# sync. Prints each throughput and its ratio to cp+sync (target for the installer: at least
+# 0.9). For scale it also times dd with 8 MiB blocks and sync (a user-space read/write loop
+# like the installer's, whereas cp copies inside the kernel with copy_file_range where the
+# file system allows it) and the copy engine alone, without a window.
+#
+# The installer runs twice per round: once with its window minimised from the start (the
+# main loop then waits for messages and draws nothing) and once with the window shown. Under
+# Wine the window is drawn in software (Direct2D on wined3d on Mesa's llvmpipe) on the same
+# cores as the copy, where a player's graphics card does it instead (bench/frame_cost.sh shows
+# what one frame costs here). For both installer runs the bench prints which threads used the
+# processor during the copy, and how long the install worker ran, waited for a free core, and
+# was blocked (on its chunk reader or the disk).
 #   bash bench/install_speed.sh [build-dir]     (after scripts/build.sh)
+#   VELNARI_BENCH_MIB=512 VELNARI_BENCH_RUNS=1 bash bench/install_speed.sh   (a quick look)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export VELNARI_BUILD=$(realpath "${1:-build}")
@@ -26,61 +34,173 @@ mib=${VELNARI_BENCH_MIB:-2048}
 echo "making $mib MiB of archives..."
 for i in 1 2 3 4; do head -c $((mib / 4))M /dev/urandom > "$dist/data$i.xp3"; done
 bytes=$(cat "$dist"/*.xp3 | wc -c)
+files=$(ls "$dist"/*.xp3 | wc -l)
 sync
+wineserver -p  # one warm wineserver for every Windows program of the run
 
 now() { date +%s.%N; }
 rate() { awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.1f", b / s / 1048576 }'; }
+minimum() { awk -v a="${1:-1e9}" -v b="$2" 'BEGIN { print (b < a) ? b : a }'; }
+clear_targets() {
+    rm -f "$ref"/*.xp3 "$game"/*.xp3 "$game"/*.hgtmp
+    sync
+}
+
+# Seconds from the log's "install ->" line to its last "installed" line: the copy itself,
+# flushes included, at millisecond resolution. (The "install ok" line comes one frame later
+# and counts from the frame before the start; with frames drawn in software both are off by
+# seconds.)
+copy_seconds() {
+    awk '/install ->/ { split($1, t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3] }
+         /  installed / { split($1, t, ":"); e = t[1] * 3600 + t[2] * 60 + t[3]; n++ }
+         END { if (n == '"$files"' && e >= s) printf "%.3f\n", e - s }' "$(log_file)"
+}
+
+# Per-thread processor use of the installer while it copies, from the kernel's schedstat
+# (run time and time spent runnable but waiting for a core). Samples every 0.1 s from the
+# "install ->" line until the last "installed" line and prints one summary line. Threads that
+# end between samples (the short-lived chunk readers) are counted through the process total.
+declare -A run0 run1 wait0 wait1 name
+ticks() { local s; s=$(cat "/proc/$1/stat" 2>/dev/null) || return; set -- ${s##*) }; echo $((${12} + ${13})); }
+sample_threads() {
+    local pid=$1 first=$2 t r w n
+    for t in /proc/"$pid"/task/*; do
+        read -r r w n 2>/dev/null < "$t/schedstat" || continue
+        t=${t##*/}
+        run1[$t]=$r
+        wait1[$t]=$w
+        [ -n "${name[$t]:-}" ] || name[$t]=$(cat "/proc/$pid/task/$t/comm" 2>/dev/null)
+        if [ "$first" = 1 ]; then run0[$t]=$r; wait0[$t]=$w; fi
+    done
+}
+watch_install() {
+    local pid=$1 mode=$2
+    run0=() run1=() wait0=() wait1=() name=()
+    local t0 t1 ticks0 ticks1
+    t0=$(now)
+    ticks0=$(ticks "$pid")
+    sample_threads "$pid" 1
+    while [ "$(grep -ac '  installed ' "$(log_file)")" -lt "$files" ]; do
+        kill -0 "$pid" 2>/dev/null || return 1
+        sample_threads "$pid" 0
+        sleep 0.1
+    done
+    t1=$(now)
+    sample_threads "$pid" 0
+    ticks1=$(ticks "$pid")
+    local draw=0 ui=0 lp=0 cs=0 worker=0 worker_wait=0 t r w
+    for t in "${!run1[@]}"; do
+        r=$((run1[$t] - ${run0[$t]:-0}))
+        w=$((wait1[$t] - ${wait0[$t]:-0}))
+        if [ "$t" = "$pid" ]; then
+            ui=$((ui + r))
+        elif [[ "${name[$t]}" == llvmpipe* ]]; then
+            lp=$((lp + r))
+        elif [[ "${name[$t]}" == wined3d* ]]; then
+            cs=$((cs + r))
+        elif [ "$r" -gt "$worker" ]; then
+            # The install worker: the busiest of the other threads.
+            worker=$r
+            worker_wait=$w
+        fi
+    done
+    draw=$((ui + lp + cs))
+    awk -v wall="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" -v all="$((ticks1 - ticks0))" \
+        -v hz="$(getconf CLK_TCK)" -v ui="$ui" -v lp="$lp" -v cs="$cs" -v draw="$draw" -v worker="$worker" \
+        -v ww="$worker_wait" -v mode="window $mode" 'BEGIN {
+        copy = all / hz - draw / 1e9; if (copy < 0) copy = 0
+        blocked = wall - worker / 1e9 - ww / 1e9; if (blocked < 0) blocked = 0
+        printf "  %s: copy %.1f s; drawing threads used %.1f CPU-s (UI thread %.1f, llvmpipe %.1f, wined3d_cs %.1f), copying threads %.1f CPU-s; the install worker ran %.1f s, waited %.1f s for a free core, was blocked %.1f s\n",
+            mode, wall, draw / 1e9, ui / 1e9, lp / 1e9, cs / 1e9, copy, worker / 1e9, ww / 1e9, blocked }'
+}
+
+# One test install; $1 = shown or minimised. Prints the copy seconds, or fails.
+install_once() {
+    local mode=$1 helper=""
+    : > "$(log_file)"
+    if [ "$mode" = minimised ]; then
+        # The helper polls for the window, so it minimises it as soon as it is shown.
+        wine "$HWIN" minimize-shown >/dev/null 2>&1 &
+        helper=$!
+        sleep 1
+    fi
+    start_app "$dist/VelnariPatchSetup.exe" --silent --test-install "$(winpath "$game")"
+    until grep -aq "install ->" "$(log_file)" 2>/dev/null; do
+        kill -0 "$APP_PID" 2>/dev/null || fail "the install did not start"
+        sleep 0.02
+    done
+    # The Windows process: the one started with this very program file.
+    local pid="" p
+    for p in $(pgrep -f VelnariPatchSetup); do
+        tr '\0' ' ' < "/proc/$p/cmdline" 2>/dev/null | grep -qF "$dist/VelnariPatchSetup.exe" && pid=$p
+    done
+    [ -n "$pid" ] || fail "installer did not start"
+    watch_install "$pid" "$mode" >> "$TEST_ARTIFACTS/threads.txt" || fail "install failed"
+
+    if [ -n "$helper" ]; then
+        wait "$helper" || fail "the window was not minimised"
+        # A minimised window draws nothing, so the finished install shows once it is restored.
+        wine "$HWIN" restore
+    fi
+    wait_exit "$APP_PID" 600 || fail "install did not end"
+    grep -aq "install ok in" "$(log_file)" || fail "install failed"
+    for f in "$dist"/*.xp3; do cmp -s "$f" "$game/$(basename "$f")" || fail "$(basename "$f") differs"; done
+    local s
+    s=$(copy_seconds)
+    [ -n "$s" ] || fail "no copy time in the log"
+    echo "$s"
+}
 
 runs=${VELNARI_BENCH_RUNS:-3}
-best_cp=""
-best_dd=""
-best_install=""
-best_engine=""
+best_cp="" best_dd="" best_engine="" best_min="" best_shown=""
+echo "$(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
-    rm -f "$ref"/*.xp3 "$game"/*.xp3
-    sync
+    clear_targets
     t0=$(now)
     cp "$dist"/*.xp3 "$ref/" && sync
     t1=$(now)
     cp_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
 
-    rm -f "$ref"/*.xp3
-    sync
+    clear_targets
     t0=$(now)
     for f in "$dist"/*.xp3; do dd if="$f" of="$ref/$(basename "$f")" bs=8M status=none || fail "dd failed"; done
     sync
     t1=$(now)
     dd_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
 
-    rm -f "$ref"/*.xp3
-    sync
+    clear_targets
     args=()
     for f in "$dist"/*.xp3; do args+=("$(winpath "$f")"); done
     engine_s=$(wine "$engine" "$(winpath "$ref")" "${args[@]}" | grep -oE '^engine [0-9.]+' | grep -oE '[0-9.]+')
     [ -n "$engine_s" ] || fail "copy engine run failed"
-    sync
 
-    rm -f "$ref"/*.xp3
-    sync
-    : > "$(log_file)"
-    start_app "$dist/VelnariPatchSetup.exe" --silent --test-install "$(winpath "$game")"
-    wait_exit "$APP_PID" 600 || fail "install did not end"
-    install_s=$(grep -aoE 'install ok in [0-9.]+s' "$(log_file)" | grep -oE '[0-9.]+' | tail -n 1)
-    [ -n "$install_s" ] || fail "install failed"
-    for f in "$dist"/*.xp3; do cmp -s "$f" "$game/$(basename "$f")" || fail "$(basename "$f") differs"; done
-    echo "run $run: cp+sync ${cp_s}s ($(rate "$cp_s") MiB/s), dd+sync ${dd_s}s ($(rate "$dd_s") MiB/s)," \
-        "engine ${engine_s}s ($(rate "$engine_s") MiB/s), installer ${install_s}s ($(rate "$install_s") MiB/s)"
-    best_dd=$(awk -v a="${best_dd:-1e9}" -v b="$dd_s" 'BEGIN { print (b < a) ? b : a }')
-    best_cp=$(awk -v a="${best_cp:-1e9}" -v b="$cp_s" 'BEGIN { print (b < a) ? b : a }')
-    best_engine=$(awk -v a="${best_engine:-1e9}" -v b="$engine_s" 'BEGIN { print (b < a) ? b : a }')
-    best_install=$(awk -v a="${best_install:-1e9}" -v b="$install_s" 'BEGIN { print (b < a) ? b : a }')
+    clear_targets
+    min_s=$(install_once minimised) || exit 1
+
+    clear_targets
+    shown_s=$(install_once shown) || exit 1
+    cat "$TEST_ARTIFACTS/threads.txt"
+    rm -f "$TEST_ARTIFACTS/threads.txt"
+
+    echo "run $run (load $(cut -d' ' -f1 /proc/loadavg)): cp+sync ${cp_s}s ($(rate "$cp_s") MiB/s)," \
+        "dd+sync ${dd_s}s ($(rate "$dd_s")), engine ${engine_s}s ($(rate "$engine_s"))," \
+        "installer minimised ${min_s}s ($(rate "$min_s")), shown ${shown_s}s ($(rate "$shown_s"))"
+    best_cp=$(minimum "$best_cp" "$cp_s")
+    best_dd=$(minimum "$best_dd" "$dd_s")
+    best_engine=$(minimum "$best_engine" "$engine_s")
+    best_min=$(minimum "$best_min" "$min_s")
+    best_shown=$(minimum "$best_shown" "$shown_s")
 done
 
-echo "data: $bytes bytes in 4 archives"
-echo "reference cp+sync: $(rate "$best_cp") MiB/s (best of $runs)"
-echo "dd bs=8M+sync:     $(rate "$best_dd") MiB/s (best of $runs)"
-echo "copy engine alone: $(rate "$best_engine") MiB/s (best of $runs; no window, flush included)"
-echo "installer:         $(rate "$best_install") MiB/s (best of $runs; the log's install time, 0.1 s steps)"
-awk -v c="$best_cp" -v i="$best_install" 'BEGIN { printf "ratio installer/reference (cp): %.2f (target >= 0.90)\n", c / i }'
-awk -v c="$best_dd" -v i="$best_install" 'BEGIN { printf "ratio installer/dd: %.2f\n", c / i }'
-awk -v c="$best_cp" -v e="$best_engine" 'BEGIN { printf "ratio engine alone/reference (cp): %.2f\n", c / e }'
+row() { # label seconds
+    awk -v l="$1" -v s="$2" -v c="$best_cp" -v b="$bytes" \
+        'BEGIN { printf "%-34s %8.1f MiB/s   %5.2f x cp+sync\n", l, b / s / 1048576, c / s }'
+}
+echo "data: $bytes bytes in $files archives; best of $runs; load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+row "reference cp+sync" "$best_cp"
+row "dd bs=8M+sync" "$best_dd"
+row "copy engine alone (no window)" "$best_engine"
+row "installer, window minimised" "$best_min"
+row "installer, window shown" "$best_shown"
+awk -v c="$best_cp" -v i="$best_shown" 'BEGIN { printf "ratio installer/reference (cp): %.2f (target >= 0.90)\n", c / i }'
+echo "(installer times: the log's \"install ->\" to its last \"installed\" line; engine: its own clock, flushes included)"

@@ -6,6 +6,8 @@
 //   hwin origin          prints the screen position of the client area's top-left corner
 //   hwin foreground      prints yes when it is the foreground window, else no
 //   hwin minimize        minimises it; hwin iconic prints yes when it is minimised
+//   hwin restore         restores it from minimised
+//   hwin minimize-shown  waits up to 60 s for the window to be shown, then minimises it
 //   hwin resize W H      asks for an outer size of W x H as sizing with the mouse would
 #include <windows.h>
 
@@ -13,9 +15,21 @@
 #include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
+    const wchar_t* verb = argc > 1 ? argv[1] : L"find";
+    if (!wcscmp(verb, L"minimize-shown")) {
+        // Polls so it can be started before the program and catch the window at once.
+        for (int i = 0; i < 6000; ++i) {
+            HWND shown = FindWindowW(L"HaldenPatchSetup", nullptr);
+            if (shown && IsWindowVisible(shown)) {
+                ShowWindow(shown, SW_MINIMIZE);
+                return 0;
+            }
+            Sleep(10);
+        }
+        return 1;
+    }
     HWND w = FindWindowW(L"HaldenPatchSetup", nullptr);
     if (!w) return 1;
-    const wchar_t* verb = argc > 1 ? argv[1] : L"find";
     if (!wcscmp(verb, L"find")) {
         printf("%llu\n", (unsigned long long)(UINT_PTR)w);
     } else if (!wcscmp(verb, L"close")) {
@@ -41,6 +55,8 @@ int wmain(int argc, wchar_t** argv) {
         ShowWindow(w, SW_MINIMIZE);
     } else if (!wcscmp(verb, L"resize") && argc > 3) {
         SetWindowPos(w, nullptr, 0, 0, _wtoi(argv[2]), _wtoi(argv[3]), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (!wcscmp(verb, L"restore")) {
+        ShowWindow(w, SW_RESTORE);
     } else if (!wcscmp(verb, L"iconic")) {
         printf("%s\n", IsIconic(w) ? "yes" : "no");
     } else {
