@@ -120,6 +120,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     if (!options.shot.empty()) {
         int code = takeScreenshot();
+        releaseDeviceIndependentResources();
         CoUninitialize();
         return code;
     }
@@ -130,6 +131,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     DWORD mutexError = GetLastError();
     if (mutex && mutexError == ERROR_ALREADY_EXISTS && !options.elevated) {
         activateFirstInstance();
+        releaseDeviceIndependentResources();
         return 0;
     }
 
@@ -172,6 +174,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
                                   plan.outerW, plan.outerH, nullptr, nullptr, instance, nullptr);
     if (!window) {
         // Without a window no WM_QUIT would ever come; leave instead of spinning forever.
+        releaseDeviceIndependentResources();
         logLine(L"exit");
         return 1;
     }
@@ -215,6 +218,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     runMainLoop();
 
     discardDeviceResources();
+    releaseDeviceIndependentResources();
     audioShutdown();
     CoUninitialize();
     logLine(L"exit");

@@ -112,6 +112,25 @@ bool createDeviceIndependentResources() {
     return true;
 }
 
+// Wine's Direct2D keeps its Direct3D device, with a GL context and a rendering thread, for as long
+// as the factory lives. Left to process exit, that thread can be torn down while the GL driver's
+// own exit handlers run, and the process dies with a segmentation fault after it has finished its
+// work; releasing everything first lets the device stop in order.
+void releaseDeviceIndependentResources() {
+    resetTextCache();
+    for (auto& entry : renderContext.textFormats)
+        if (entry.second) entry.second->Release();
+    renderContext.textFormats.clear();
+    releaseInto(iconFish);
+    releaseInto(iconHeart);
+    releaseInto(iconSpade);
+    releaseInto(iconFolder);
+    releaseInto(iconWarning);
+    releaseInto(renderContext.wicFactory);
+    releaseInto(renderContext.dwriteFactory);
+    releaseInto(renderContext.d2dFactory);
+}
+
 void bindTargetResources(ID2D1RenderTarget* newTarget) {
     releaseInto(renderContext.brush);
     releaseGradientBrushes();
