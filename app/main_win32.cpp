@@ -143,16 +143,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         audioInit(music, musicSize, skipIntro ? nullptr : introSound, skipIntro ? 0 : introSoundSize);
     if (options.mute || !options.testInstall.empty()) audioSetMuted(true);
 
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = windowProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
-    wc.hIconSm = wc.hIcon;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = windowClassName;
-    RegisterClassExW(&wc);
+    registerWindowClass(windowClassName);
 
     POINT cursor = {};
     GetCursorPos(&cursor);

@@ -2,3 +2,8 @@
 #include <windows.h>
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The program's window class under the given name: windowProc, the module's icon group 1, the
+// arrow cursor, no background brush (every pixel is drawn by the frame). Tests and benchmarks
+// register it under names of their own so they never meet a running program's window.
+bool registerWindowClass(const wchar_t* name);

@@ -52,19 +52,13 @@ int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (!createDeviceIndependentResources()) return 1;
 
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = windowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = L"HaldenPatchSetupBench";
-    RegisterClassExW(&wc);
+    const wchar_t className[] = L"HaldenPatchSetupBench";
+    registerWindowClass(className);
     RECT frame = {0, 0, 1920, 1080};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"frame cost", WS_OVERLAPPEDWINDOW, 0, 0,
+    HWND window = CreateWindowExW(0, className, L"frame cost", WS_OVERLAPPEDWINDOW, 0, 0,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
+                                  GetModuleHandleW(nullptr), nullptr);
     if (!window) return 1;
     app.mainWindow = window;
     buildIconGeometries();

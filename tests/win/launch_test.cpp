@@ -102,14 +102,9 @@ protected:
         QueryPerformanceCounter(&value);
         app.clockStart = value.QuadPart;
 
-        WNDCLASSEXW wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = windowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VelnariLaunchTest";
-        RegisterClassExW(&wc);
-        window = CreateWindowExW(0, wc.lpszClassName, L"launch test", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
-                                 nullptr, nullptr, wc.hInstance, nullptr);
+        registerWindowClass(L"VelnariLaunchTest");
+        window = CreateWindowExW(0, L"VelnariLaunchTest", L"launch test", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
         app.mainWindow = window;
     }

@@ -23,13 +23,7 @@ protected:
         static bool ready = [] {
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
             if (!renderContext.d2dFactory && !createDeviceIndependentResources()) return false;
-            WNDCLASSEXW wc = {};
-            wc.cbSize = sizeof(wc);
-            wc.style = CS_HREDRAW | CS_VREDRAW;
-            wc.lpfnWndProc = windowProc;
-            wc.hInstance = GetModuleHandleW(nullptr);
-            wc.lpszClassName = L"VelnariPipelineTest";
-            return RegisterClassExW(&wc) != 0;
+            return registerWindowClass(L"VelnariPipelineTest");
         }();
         ASSERT_TRUE(ready);
         app = AppState{};

@@ -30,16 +30,7 @@ protected:
     HWND window = nullptr;
 
     void SetUp() override {
-        static bool registered = [] {
-            WNDCLASSEXW wc = {};
-            wc.cbSize = sizeof(wc);
-            wc.style = CS_HREDRAW | CS_VREDRAW;
-            wc.lpfnWndProc = windowProc;
-            wc.hInstance = GetModuleHandleW(nullptr);
-            wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-            wc.lpszClassName = L"VelnariWindowTest";
-            return RegisterClassExW(&wc) != 0;
-        }();
+        static bool registered = registerWindowClass(L"VelnariWindowTest");
         ASSERT_TRUE(registered);
         app = AppState{};
         options = Options{};
