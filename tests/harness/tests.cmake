@@ -15,7 +15,9 @@ add_test(NAME harness_cleanup COMMAND bash ${harness}/cleanup.sh ${CMAKE_BINARY_
 set_tests_properties(harness_cleanup PROPERTIES FIXTURES_CLEANUP wine LABELS wine)
 
 add_test(NAME win_tests COMMAND bash ${harness}/run_wine_test.sh ${VELNARI_WIN64_DIR}/win_tests.exe)
-set_tests_properties(win_tests PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${harness_env}" LABELS wine TIMEOUT 600)
+# Its windows share the display with the end-to-end scripts, which move the pointer and the focus.
+set_tests_properties(win_tests PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${harness_env}" LABELS wine TIMEOUT 600
+  RESOURCE_LOCK display)
 
 # End-to-end scripts: tests/e2e/<name>.sh, each a ctest test.
 file(GLOB e2e_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)

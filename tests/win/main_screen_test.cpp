@@ -82,7 +82,7 @@ class MainScreen : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        createDeviceIndependentResources();
+        if (!renderContext.d2dFactory) createDeviceIndependentResources();
         buildIconGeometries();
     }
 
