@@ -12,6 +12,7 @@
 #include "render/images_win32.h"
 #include "render/render.h"
 #include "render/render_context_win32.h"
+#include "tests/win/settle_window.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ protected:
         QueryPerformanceFrequency(&v);
         app.clockFrequency = v.QuadPart;
         QueryPerformanceCounter(&v);
-        app.clockStart = v.QuadPart;
+        // The clock starts 10 s back: negative times mean "never", and a test may need a moment
+        // that lies seconds in the past.
+        app.clockStart = v.QuadPart - 10 * app.clockFrequency;
         // Above the minimum window size, which the window procedure enforces.
         RECT frame = {0, 0, 1000, 600};
         AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
@@ -51,6 +54,7 @@ protected:
         ASSERT_NE(window, nullptr);
         app.mainWindow = window;
         ShowWindow(window, SW_SHOWNORMAL);
+        settleWindow(window);
         // A settled main screen, the game found.
         app.introFinished = true;
         app.locationState = Found;
@@ -117,6 +121,7 @@ TEST_F(Pipeline, ResizingReplacesTheLayerAndAZeroClientDrawsNothing) {
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
     SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER);
+    settleWindow(window);
     renderFrame();
     EXPECT_EQ(windowTarget->GetPixelSize().width, 1200u);
     ASSERT_NE(layerTarget, nullptr);

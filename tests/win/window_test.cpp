@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/options.h"
 #include "app/platform.h"
+#include "tests/win/settle_window.h"
 #include "app/window_win32.h"
 #include "install/install_job.h"
 #include "render/strings.h"
@@ -228,12 +229,15 @@ TEST_F(WindowProc, KeysDuringTheIntroOnlyEndIt) {
 }
 
 TEST_F(WindowProc, FullScreenKeepsAMaximisedWindowMaximised) {
+    settleWindow(window);
     ShowWindow(window, SW_SHOWMAXIMIZED);
+    settleWindow(window);
     ASSERT_TRUE(IsZoomed(window));
     SendMessageW(window, WM_KEYDOWN, VK_F11, 0);
     SendMessageW(window, WM_KEYDOWN, VK_F11, 0);
     EXPECT_TRUE(IsZoomed(window));
     ShowWindow(window, SW_RESTORE);
+    settleWindow(window);
     RECT r = windowRect();
     EXPECT_EQ(r.right - r.left, 1100);  // the normal placement survived
 }
