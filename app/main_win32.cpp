@@ -208,7 +208,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     runMainLoop();
 
-    discardDeviceResources();
     releaseDeviceIndependentResources();
     audioShutdown();
     CoUninitialize();

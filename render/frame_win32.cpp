@@ -115,8 +115,10 @@ bool createDeviceIndependentResources() {
 // Wine's Direct2D keeps its Direct3D device, with a GL context and a rendering thread, for as long
 // as the factory lives. Left to process exit, that thread can be torn down while the GL driver's
 // own exit handlers run, and the process dies with a segmentation fault after it has finished its
-// work; releasing everything first lets the device stop in order.
+// work; releasing everything first lets the device stop in order. The device's own resources go
+// first, so nothing made from a factory outlives it.
 void releaseDeviceIndependentResources() {
+    discardDeviceResources();
     resetTextCache();
     for (auto& entry : renderContext.textFormats)
         if (entry.second) entry.second->Release();

@@ -5,7 +5,7 @@ bool createDeviceIndependentResources();
 void buildIconGeometries();
 void renderFrame();
 void discardDeviceResources();
-void releaseDeviceIndependentResources();  // after the last frame, before COM goes
+void releaseDeviceIndependentResources();  // after the last frame, before COM goes; discards the device too
 void resizeWindowTarget(unsigned width, unsigned height);
 void resetTextCache();  // drops cached text layouts (fonts differ by language)
 

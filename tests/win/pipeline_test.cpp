@@ -19,10 +19,7 @@ namespace {
 // The drawing factories serve every suite of this program; releasing them before the process
 // ends lets Wine's GL device stop in order rather than in the exit handlers.
 class DrawingFactories : public testing::Environment {
-    void TearDown() override {
-        discardDeviceResources();
-        releaseDeviceIndependentResources();
-    }
+    void TearDown() override { releaseDeviceIndependentResources(); }
 };
 testing::Environment* const drawingFactories = testing::AddGlobalTestEnvironment(new DrawingFactories);
 
