@@ -164,7 +164,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     HWND window = CreateWindowExW(0, windowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, plan.x, plan.y,
                                   plan.outerW, plan.outerH, nullptr, nullptr, instance, nullptr);
     if (!window) {
-        // Without a window no WM_QUIT would ever come; leave instead of spinning forever.
+        // Without a window no WM_QUIT would ever come; leave instead of spinning forever, and
+        // say why, since nothing else on screen will.
+        logLine(L"window failed: %lu", GetLastError());
         releaseDeviceIndependentResources();
         logLine(L"exit");
         return 1;

@@ -46,11 +46,32 @@ log_file() { echo "$(temp_dir)/VelnariPatchSetup.log"; }
 winpath() { echo "Z:$(echo "$1" | sed 's|/|\\|g')"; }
 
 # Starts the installer (or another exe) in the background; sets APP_PID.
+# Wine's own errors go to wine-output.txt beside the artefacts (fail prints its tail).
+# It returns once the program has drawn its first frame or ended (at most 60 s). When Wine could
+# not give the program a window at all (the program logs "window failed" and leaves), the start
+# is repeated once: the first attempt's log lines go to first-start.log and the retry is noted
+# in environment-retries.txt.
 start_app() {
-    local exe=$1
-    shift
-    wine "$exe" "$@" >>"${TEST_ARTIFACTS:-/tmp}/wine-output.txt" 2>&1 &
-    APP_PID=$!
+    local log before attempt
+    log=$(log_file)
+    for attempt in 1 2; do
+        before=$(cat "$log" 2>/dev/null | wc -l)
+        WINEDEBUG=-all,err+all wine "$@" >>"${TEST_ARTIFACTS:-/tmp}/wine-output.txt" 2>&1 &
+        APP_PID=$!
+        local waited=0
+        while [ "$waited" -lt 600 ] && kill -0 "$APP_PID" 2>/dev/null &&
+            ! tail -n +$((before + 1)) "$log" 2>/dev/null | grep -aq '  render target'; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        kill -0 "$APP_PID" 2>/dev/null && return 0
+        tail -n +$((before + 1)) "$log" 2>/dev/null | grep -aq '  window failed: ' || return 0
+        [ "$attempt" -eq 2 ] && return 0
+        wait "$APP_PID" 2>/dev/null
+        cp "$log" "${TEST_ARTIFACTS:-/tmp}/first-start.log"
+        head -n "$before" "${TEST_ARTIFACTS:-/tmp}/first-start.log" >"$log"
+        echo "no window on the first start of $1; started again" >>"${TEST_ARTIFACTS:-/tmp}/environment-retries.txt"
+    done
 }
 
 # Waits until the main window exists; prints its X window id.
@@ -112,6 +133,8 @@ screenshot() { # window-id output.png
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$(log_file)" ] && { echo "--- log:" >&2; cat "$(log_file)" >&2; }
+    local out="${TEST_ARTIFACTS:-/tmp}/wine-output.txt"
+    [ -s "$out" ] && { echo "--- wine (last lines):" >&2; tail -n 40 "$out" >&2; }
     exit 1
 }
 
