@@ -46,6 +46,13 @@ log_file() { echo "$(temp_dir)/VelnariPatchSetup.log"; }
 winpath() { echo "Z:$(echo "$1" | sed 's|/|\\|g')"; }
 
 # Starts the installer (or another exe) in the background; sets APP_PID.
+# Whether the log has a line containing the text after its first N lines (one process: a pipe
+# into grep -q could lose its answer to SIGPIPE under pipefail).
+log_has_since() { # N text
+    awk -v n="$1" -v text="$2" 'NR > n && index($0, text) { found = 1; exit } END { exit !found }' \
+        "$(log_file)" 2>/dev/null
+}
+
 # Wine's own errors go to wine-output.txt beside the artefacts (fail prints its tail).
 # It returns once the program has drawn its first frame or ended (at most 60 s). When Wine could
 # not give the program a window at all (the program logs "window failed" and leaves), the start
@@ -60,12 +67,12 @@ start_app() {
         APP_PID=$!
         local waited=0
         while [ "$waited" -lt 600 ] && kill -0 "$APP_PID" 2>/dev/null &&
-            ! tail -n +$((before + 1)) "$log" 2>/dev/null | grep -aq '  render target'; do
+            ! log_has_since "$before" '  render target'; do
             sleep 0.1
             waited=$((waited + 1))
         done
         kill -0 "$APP_PID" 2>/dev/null && return 0
-        tail -n +$((before + 1)) "$log" 2>/dev/null | grep -aq '  window failed: ' || return 0
+        log_has_since "$before" '  window failed: ' || return 0
         [ "$attempt" -eq 2 ] && return 0
         wait "$APP_PID" 2>/dev/null
         cp "$log" "${TEST_ARTIFACTS:-/tmp}/first-start.log"
