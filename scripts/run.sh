@@ -40,20 +40,32 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
 export DISPLAY=":$n"
 sleep 1
+logged=$(cat "$log" 2>/dev/null | wc -l)
 wine "$INSTALLER_EXE" "$@" >/dev/null 2>&1 &
 app=$!
 wid=""
 for _ in $(seq 300); do
-  wid=$(xdotool search --class velnaripatchsetup.exe 2>/dev/null | tail -n 1) && [ -n "$wid" ] && break
+  # Only the shown one: the program's hidden helper windows share its class, and a screenshot
+  # of an unmapped window never returns.
+  wid=$(xdotool search --onlyvisible --class velnaripatchsetup.exe 2>/dev/null | tail -n 1) && [ -n "$wid" ] && break
   sleep 0.1
 done
+# The first frame comes a moment after the window; time the screenshots from it.
+for _ in $(seq 300); do tail -n +$((logged + 1)) "$log" 2>/dev/null | grep -aq '  render target' && break; sleep 0.1; done
 shots="$demo/screenshots"
 mkdir -p "$shots"
 for t in 1 5 9; do
   sleep $((t == 1 ? 1 : 4))
-  [ -n "$wid" ] && /usr/bin/import -window "$wid" "$shots/after-${t}s.png" 2>/dev/null || true
+  [ -n "$wid" ] && timeout 30 /usr/bin/import -window "$wid" "$shots/after-${t}s.png" 2>/dev/null || true
 done
+# Close it as a user would; if it has not gone within 20 s, say so and stop the prefix's
+# processes, rather than waiting for ever.
 wine "$build/win-x86_64/hwin.exe" close >/dev/null 2>&1 || true
+for _ in $(seq 200); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
+if kill -0 $app 2>/dev/null; then
+  echo "the window did not close within 20 s; stopping it"
+  wineserver -k >/dev/null 2>&1 || true
+fi
 wait $app 2>/dev/null || true
 echo "screenshots: $shots"
 echo "log: $log"
