@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <cwchar>
 
+static const wchar_t windowClass[] = L"HaldenPatchSetup";
+
 int wmain(int argc, wchar_t** argv) {
     const wchar_t* verb = argc > 1 ? argv[1] : L"find";
     if (!wcscmp(verb, L"minimize-shown")) {
         // Polls so it can be started before the program and catch the window at once.
         for (int i = 0; i < 6000; ++i) {
-            HWND shown = FindWindowW(L"HaldenPatchSetup", nullptr);
+            HWND shown = FindWindowW(windowClass, nullptr);
             if (shown && IsWindowVisible(shown)) {
                 ShowWindow(shown, SW_MINIMIZE);
                 return 0;
@@ -28,7 +30,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 1;
     }
-    HWND w = FindWindowW(L"HaldenPatchSetup", nullptr);
+    HWND w = FindWindowW(windowClass, nullptr);
     if (!w) return 1;
     if (!wcscmp(verb, L"find")) {
         printf("%llu\n", (unsigned long long)(UINT_PTR)w);

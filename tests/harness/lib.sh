@@ -45,7 +45,6 @@ log_file() { echo "$(temp_dir)/VelnariPatchSetup.log"; }
 # Windows path of a Unix path (through drive Z:).
 winpath() { echo "Z:$(echo "$1" | sed 's|/|\\|g')"; }
 
-# Starts the installer (or another exe) in the background; sets APP_PID.
 # Whether the log has a line containing the text after its first N lines (one process: a pipe
 # into grep -q could lose its answer to SIGPIPE under pipefail).
 log_has_since() { # N text
@@ -53,11 +52,12 @@ log_has_since() { # N text
         "$(log_file)" 2>/dev/null
 }
 
-# Wine's own errors go to wine-output.txt beside the artefacts (fail prints its tail).
-# It returns once the program has drawn its first frame or ended (at most 60 s). When Wine could
-# not give the program a window at all (the program logs "window failed" and leaves), the start
-# is repeated once: the first attempt's log lines go to first-start.log and the retry is noted
-# in environment-retries.txt.
+# Starts the installer (or another exe) in the background; sets APP_PID. Wine's own errors go
+# to wine-output.txt beside the artefacts (fail prints its tail). It returns once the program
+# has drawn its first frame or ended (at most 60 s). When Wine could not give the program a
+# window at all (the program logs "window failed" and leaves), the start is repeated once: the
+# first attempt's log lines go to first-start.log and the retry is noted in
+# environment-retries.txt.
 start_app() {
     local log before attempt
     log=$(log_file)

@@ -38,7 +38,7 @@ install_into() {
     wait_log_count '  install -> ' "$before" 20 || { screenshot "$wid" "$TEST_ARTIFACTS/no-install.png"; fail "install did not start"; }
     grep -a '  install -> ' "$(log_file)" | tail -n 1 | grep -aqF "install -> $(winpath_c "$1") (" ||
         fail "install went to the wrong folder, expected $(winpath_c "$1")"
-    wait_log_count '  install ok in ' "$((before))" 20 || fail "install did not finish"
+    wait_log_count '  install ok in ' "$before" 20 || fail "install did not finish"
     close_done_sheet
     cmp -s "$INSTALLER_DIR/data.xp3" "$1/data.xp3" || fail "archive not installed into $1"
 }

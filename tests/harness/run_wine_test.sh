@@ -12,7 +12,7 @@ code=$?
 # the server grants a dying process (it then sends SIGKILL) or die in the GL driver's exit
 # handlers. The report is written before that teardown, so it holds the verdict of the tests.
 if [ "$code" -gt 128 ] && [ -s "$report" ] && grep -q '<testsuites ' "$report" &&
-    ! grep -q '<testsuites [^>]*failures="[1-9]' "$report" && ! grep -q '<testsuites [^>]*errors="[1-9]' "$report"; then
+    ! grep -Eq '<testsuites [^>]*(failures|errors)="[1-9]' "$report"; then
     echo "wine ended by signal $((code - 128)) after every test had passed" | tee -a "$TEST_ARTIFACTS/teardown-signals.txt"
     code=0
 fi
