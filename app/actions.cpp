@@ -1,11 +1,13 @@
 // The controller: every change of AppState that a click or key asks for goes through here.
 #include "app/actions.h"
+#include "app/install_flow.h"
+#include "app/location_flow.h"
 
-#include "app/app_state.h"
-#include "app/log.h"
-#include "app/options.h"
-#include "app/platform.h"
 #include "audio/audio.h"
+#include "core/app_state.h"
+#include "core/log.h"
+#include "core/options.h"
+#include "core/platform.h"
 #include "install/install.h"
 #include "location/location.h"
 #include "render/render.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "render/ui_language.h"
+#include "core/ui_language.h"
 
 void openSheet(int sheetId);
 void closeSheet();

@@ -1,7 +1,7 @@
 #include "app/close_rule.h"
 
-#include "app/app_state.h"
-#include "app/options.h"
+#include "core/app_state.h"
+#include "core/options.h"
 #include "install/install.h"
 
 CloseDecision closeDecision() {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/actions.h"
-#include "app/app_state.h"
-#include "app/platform.h"
+#include "core/app_state.h"
+#include "core/platform.h"
 
 namespace {
 

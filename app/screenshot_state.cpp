@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "app/actions.h"
-#include "app/app_state.h"
-#include "app/options.h"
+#include "core/app_state.h"
+#include "core/options.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "location/location.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "location/game_location.h"
+#include "core/game_location.h"
 
 // The clock every animation reads in screenshot mode.
 constexpr double screenshotClock = 10.0;

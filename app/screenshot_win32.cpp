@@ -3,15 +3,16 @@
 #include <d2d1.h>
 #include <wincodec.h>
 
-#include "app/app_state.h"
-#include "app/log.h"
-#include "app/options.h"
 #include "app/screenshot.h"
 #include "app/screenshot_state.h"
+#include "core/app_state.h"
+#include "core/log.h"
+#include "core/options.h"
 #include "location/location.h"
 #include "render/images_win32.h"
 #include "render/render.h"
 #include "render/render_context_win32.h"
+#include "screens/screens.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // Window procedure: turns messages into the portable input decisions and keeps only what needs
 // a window here (capture, leave tracking, cursors, full screen, the close question).
+#include "app/location_flow.h"
 #include "app/window_win32.h"
 
-#include "app/app_state.h"
 #include "app/close_rule.h"
 #include "app/input.h"
-#include "app/options.h"
-#include "app/platform.h"
+#include "core/app_state.h"
+#include "core/options.h"
+#include "core/platform.h"
 #include "location/location.h"
 #include "render/render.h"
 #include "render/strings.h"

@@ -7,3 +7,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // arrow cursor, no background brush (every pixel is drawn by the frame). Tests and benchmarks
 // register it under names of their own so they never meet a running program's window.
 bool registerWindowClass(const wchar_t* name);
+
+// One frame of the window: the target, the hover easing, the install's progress and outcome,
+// the intro's end, then the drawing.
+void renderFrame();

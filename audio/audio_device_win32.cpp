@@ -6,9 +6,9 @@
 
 #include <atomic>
 
-#include "app/log.h"
 #include "audio/audio.h"
 #include "audio/audio_mixer.h"
+#include "core/log.h"
 
 namespace {
 

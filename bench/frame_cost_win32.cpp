@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app_state.h"
-#include "app/platform.h"
 #include "app/window_win32.h"
+#include "core/app_state.h"
+#include "core/platform.h"
 #include "render/draw_win32.h"
 #include "render/render.h"
 #include "render/render_context_win32.h"

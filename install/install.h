@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "install/payload_file.h"
-#include "render/ui_language.h"
+#include "core/payload_file.h"
+#include "core/ui_language.h"
 
 struct InstallJob;
 
@@ -25,11 +25,37 @@ int64_t existingPayloadBytes(const Payload& payload, const std::wstring& folder)
 bool isPatchInstalled(const Payload& payload, const std::wstring& folder);
 
 // Preflight and start (UI thread).
-void startInstall();
 bool isGameRunning();
 bool hasEnoughSpace();                              // from app.freeBytes and the payload total
 int probeWriteAccess(const std::wstring& folder);  // 1 writable, 0 access denied, -1 undetermined
-void relaunchElevated();
+
+// What the checks before an install found, in the order they run; the first refusal ends them.
+enum PreflightVerdict : int {
+    PreflightReady = 0,
+    PreflightNoPayload,    // key noPayload
+    PreflightNoTarget,     // no chosen game folder, or one that is not (or no longer) the game's
+    PreflightGameRunning,  // key errRunning
+    PreflightNoSpace,      // key errNoSpace; detail: the room the check asks for
+    PreflightNoAccess,     // key errAccess: the folder refuses writes
+};
+struct Preflight {
+    PreflightVerdict verdict = PreflightReady;
+    std::string key;      // the message key of a refusal; empty when ready or for NoTarget
+    std::wstring detail;
+};
+// Runs the checks for app.gamePath and the payload; refreshes the disk figures on the way.
+Preflight checkInstall();
+// Creates the job for the payload and app.gamePath and starts its worker.
+void beginInstall();
+
+// Restarts the program with administrator rights for the current folder, language and mute
+// state; logs the attempt and a refusal.
+struct Relaunch {
+    bool started = false;
+    bool declined = false;  // the user said no to the elevation prompt
+    uint32_t error = 0;
+};
+Relaunch relaunchElevated();
 
 // Worker side.
 bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefore);
@@ -38,7 +64,14 @@ void startInstallWorker(InstallJob& job);
 // Waits until the worker thread has really ended and releases its handle.
 void joinInstallWorker(InstallJob& job);
 
-// Per frame on the UI thread.
-void pollInstall();
+// How an install came out, handed to the UI thread once its worker has ended.
+struct InstallOutcome {
+    int32_t result = 0;  // an InstallResult; InstallRunning while nothing has ended
+    std::string errorKey;
+    std::wstring errorDetail;
+};
+// Per frame on the UI thread: samples the speed, holds the full bar a moment after success,
+// and once the worker has ended joins it, frees the job and returns how it ended.
+InstallOutcome pollInstall();
 // Asks the job's worker to stop: sets its cancel flag to 1 with an atomic exchange, nothing more.
 void cancelInstall(InstallJob* job);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/payload_file.h"
+#include "core/payload_file.h"
 
 enum InstallResult : int32_t { InstallRunning = 0, InstallSucceeded = 1, InstallFailed = 2, InstallCancelled = 3 };
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "render/ui_language.h"
+#include "core/app_state.h"
+#include "core/ui_language.h"
 
 // Windows error codes the copy engine tells apart.
 constexpr uint32_t codeAccessDenied = 5;

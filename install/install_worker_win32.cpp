@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"

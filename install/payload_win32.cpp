@@ -1,7 +1,7 @@
 // The archives beside the installer, and what the game folder already holds of them.
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "install/install.h"
 
 namespace {

@@ -1,13 +1,11 @@
-// What the Install button does: the checks before any file is touched, then the worker.
+// The checks before any file is touched, and the start of the worker.
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <cwchar>
 
-#include "app/actions.h"
-#include "app/app_state.h"
-#include "app/log.h"
-#include "app/options.h"
+#include "core/app_state.h"
+#include "core/log.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
@@ -41,35 +39,38 @@ int probeWriteAccess(const std::wstring& folder) {
     return GetLastError() == ERROR_ACCESS_DENIED ? 0 : -1;
 }
 
-void startInstall() {
-    if (app.installPhase == 1) return;
+Preflight checkInstall() {
+    Preflight check;
     if (app.payload.files.empty()) {
-        showError("noPayload", L"");
-        return;
+        check.verdict = PreflightNoPayload;
+        check.key = "noPayload";
+        return check;
     }
     bool chosen = app.locationState == Found || app.locationState == Picked || app.locationState == Forced;
     if (!chosen || app.gamePath.empty() || (app.locationState != Forced && !isGameFolder(app.gamePath))) {
-        app.locationState = Invalid;
-        layerDirty = true;
-        return;
+        check.verdict = PreflightNoTarget;
+        return check;
     }
     if (isGameRunning()) {
-        showError("errRunning", L"");
-        return;
+        check.verdict = PreflightGameRunning;
+        check.key = "errRunning";
+        return check;
     }
     refreshInstallState();
     if (!hasEnoughSpace()) {
-        showError("errNoSpace", formatBytes(app.payload.totalBytes + spaceMargin));
-        return;
+        check.verdict = PreflightNoSpace;
+        check.key = "errNoSpace";
+        check.detail = formatBytes(app.payload.totalBytes + spaceMargin);
+        return check;
     }
     if (probeWriteAccess(app.gamePath) == 0) {
-        if (!options.elevated && options.testInstall.empty())
-            relaunchElevated();
-        else
-            showError("errAccess", L"");
-        return;
+        check.verdict = PreflightNoAccess;
+        check.key = "errAccess";
     }
+    return check;
+}
 
+void beginInstall() {
     InstallJob* job = new InstallJob();
     job->files = app.payload.files;
     job->totalBytes = app.payload.totalBytes;

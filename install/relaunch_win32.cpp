@@ -2,15 +2,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/actions.h"
-#include "app/app_state.h"
-#include "app/log.h"
-#include "app/platform.h"
 #include "audio/audio.h"
+#include "core/app_state.h"
+#include "core/log.h"
 #include "install/install.h"
 #include "install/install_math.h"
 
-void relaunchElevated() {
+Relaunch relaunchElevated() {
     wchar_t exe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring parameters = relaunchParameters(app.uiLanguage, app.gamePath, audioIsMuted());
@@ -24,12 +22,13 @@ void relaunchElevated() {
     info.lpParameters = parameters.c_str();
     info.lpDirectory = app.selfDir.c_str();
     info.nShow = SW_SHOWNORMAL;
+    Relaunch relaunch;
     if (ShellExecuteExW(&info)) {
-        audioFadeOutAll();
-        setCloseTimer(350);
-        return;
+        relaunch.started = true;
+        return relaunch;
     }
-    DWORD code = GetLastError();
-    logLine(L"elevate refused %u", (unsigned)code);
-    showError(code == codeCancelled ? "errUac" : "errAccess", L"");
+    relaunch.error = GetLastError();
+    relaunch.declined = relaunch.error == codeCancelled;
+    logLine(L"elevate refused %u", (unsigned)relaunch.error);
+    return relaunch;
 }

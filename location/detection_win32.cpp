@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <shobjidl.h>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "location/location.h"
 #include "location/location_platform.h"
 

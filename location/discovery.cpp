@@ -1,6 +1,6 @@
 // Where Steam put the game: its uninstall entry, Steam's libraries, then the usual library
 // folders on every fixed drive. The first source that yields the game wins.
-#include "app/log.h"
+#include "core/log.h"
 #include "location/location.h"
 #include "location/location_platform.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "location/game_location.h"
+#include "core/game_location.h"
 
 constexpr const wchar_t* gameExeName = L"Velnari.exe";
 constexpr const wchar_t* gameDataName = L"data.xp3";
@@ -37,10 +37,3 @@ std::wstring gameInLibrary(const std::wstring& library);
 GameLocation discoverGame();
 // discoverGame plus its log line; the worker's body apart from the hand-over.
 GameLocation* runDetection();
-
-// UI thread: location state changes.
-void startDetection();
-void onDetectionResult(GameLocation* result);  // takes ownership
-void pickGameFolder();
-void useSuggestedFolder();
-void forcePickedFolder();

@@ -7,7 +7,7 @@
 // (WM_SYSKEYDOWN already says that Alt is held).
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/render_context_win32.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The 1920 x 1080 design canvas scaled uniformly into a window and centred.
 #pragma once
-#include "render/hit_region.h"
+#include "core/hit_region.h"
 
 constexpr float canvasWidth = 1920;
 constexpr float canvasHeight = 1080;

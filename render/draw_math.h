@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "render/hit_region.h"
+#include "core/hit_region.h"
 
 struct ColorRgba {
     float r = 0, g = 0, b = 0, a = 1;

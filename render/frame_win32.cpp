@@ -1,18 +1,15 @@
-// The drawing device and the order in which one frame is produced, with the cached main layer
-// and recovery from device loss.
+// The drawing device: the window target, the cached layer's target, and recovery from device loss.
 #include <windows.h>
 
-#include "app/app_state.h"
-#include "app/log.h"
-#include "app/platform.h"
-#include "install/install.h"
+#include "core/app_state.h"
+#include "core/log.h"
+#include "core/platform.h"
 #include "render/draw_win32.h"
 #include "render/frame_timing.h"
 #include "render/images_win32.h"
 #include "render/render.h"
 #include "render/render_context_win32.h"
 #include "render/text_win32.h"
-#include "screens/screens.h"
 
 RenderContext renderContext;
 ID2D1HwndRenderTarget* windowTarget = nullptr;
@@ -66,7 +63,8 @@ bool createWindowTarget() {
     return true;
 }
 
-// The layer of the main UI, sized to the truncated window size; false when it cannot be made.
+}  // namespace
+
 bool ensureLayer(float w, float h) {
     UINT32 pw = (UINT32)w, ph = (UINT32)h;
     if (layerTarget) {
@@ -91,13 +89,6 @@ bool ensureLayer(float w, float h) {
     return true;
 }
 
-void drawMainUiUncached(float w, float h, float alpha) {
-    app.hitRegions.clear();
-    drawMainUi(w, h, alpha);
-    layerHitRegions = app.hitRegions;
-}
-
-}  // namespace
 
 bool createDeviceIndependentResources() {
     if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
@@ -147,57 +138,24 @@ void resizeWindowTarget(unsigned width, unsigned height) {
     if (windowTarget) windowTarget->Resize(D2D1::SizeU(width, height));
 }
 
-void renderFrame() {
+bool prepareWindowTarget(float& width, float& height) {
     HWND window = (HWND)app.mainWindow;
-    if (!window) return;
-    if (!windowTarget && !createWindowTarget()) return;
+    if (!window) return false;
+    if (!windowTarget && !createWindowTarget()) return false;
     RECT client;
     GetClientRect(window, &client);
-    if (client.right < 1 || client.bottom < 1) return;
+    if (client.right < 1 || client.bottom < 1) return false;
     D2D1_SIZE_U size = windowTarget->GetPixelSize();
     if (size.width != (UINT32)client.right || size.height != (UINT32)client.bottom)
         windowTarget->Resize(D2D1::SizeU((UINT32)client.right, (UINT32)client.bottom));
-    app.frameTime = clockNow();
-    easeHover();
-    pollInstall();
-    // The install poll may have closed the window; a destroyed window has no target left to draw.
-    if (!windowTarget) return;
-    drawFrame((float)client.right, (float)client.bottom);
-    if (targetLost) {
-        targetLost = false;
-        discardDeviceResources();
-    } else if (windowTarget && (windowTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED)) {
-        Sleep(30);
-    }
+    width = (float)client.right;
+    height = (float)client.bottom;
+    return true;
 }
 
-HRESULT drawFrame(float w, float h) {
-    ID2D1RenderTarget* target = renderContext.target;
-    if (!target) return E_POINTER;
-    app.hitRegions.clear();
-    target->BeginDraw();
-    target->Clear(D2D1::ColorF(0.9607843f, 0.9607843f, 0.9725490f, 1));
-    setTransform(D2D1::Matrix3x2F::Identity());
-    if (app.introFinished) {
-        drawMainLayer(w, h, 1.0f);
-        if (app.activeSheet != NoSheet) {
-            bool baked = !sheetAnimating() && layerTarget && !screenshotMode && layerCacheEnabled;
-            if (!baked) drawSheet(w, h, app.activeSheet, sheetOpenAlpha());
-        } else if (app.sheetCloseStart >= 0) {
-            float a = sheetCloseAlpha();
-            if (a > 0.01f) {
-                // The closing sheet is only a picture: its regions never take clicks.
-                std::vector<HitRegion> keep = app.hitRegions;
-                drawSheet(w, h, app.closingSheet, a);
-                app.hitRegions = std::move(keep);
-            } else {
-                app.sheetCloseStart = -1;
-            }
-        }
-    } else {
-        drawIntro(w, h);
-    }
-    setTransform(D2D1::Matrix3x2F::Identity());
+bool hasWindowTarget() { return windowTarget != nullptr; }
+
+HRESULT endDraw(ID2D1RenderTarget* target) {
     HRESULT hr = target->EndDraw();
     if (hr == (HRESULT)D2DERR_RECREATE_TARGET) {
         logLine(L"recreate target");
@@ -206,44 +164,13 @@ HRESULT drawFrame(float w, float h) {
     return hr;
 }
 
-void drawMainLayer(float w, float h, float alpha) {
-    drawBackdrop(w, h, alpha);
-    if (alpha >= 0.999f && !screenshotMode && layerCacheEnabled) {
-        if (!ensureLayer(w, h)) {
-            drawMainUiUncached(w, h, alpha);
-            return;
-        }
-        bool sheetBaked = sheetBakedNow();
-        if (mainLayerNeedsRedraw(sheetBaked, layerSheetBaked)) {
-            ID2D1RenderTarget* remembered = renderContext.target;
-            D2D1_MATRIX_3X2_F rememberedTransform = renderContext.currentTransform;
-            renderContext.target = layerTarget;
-            layerTarget->BeginDraw();
-            layerTarget->Clear(D2D1::ColorF(0, 0, 0, 0));
-            setTransform(D2D1::Matrix3x2F::Identity());
-            app.hitRegions.clear();
-            drawMainUi(w, h, alpha);
-            if (sheetBaked) drawSheet(w, h, app.activeSheet, 1.0f);
-            layerHitRegions = app.hitRegions;
-            layerTarget->EndDraw();
-            renderContext.target = remembered;
-            renderContext.currentTransform = rememberedTransform;
-            layerDirty = false;
-            layerSheetBaked = sheetBaked;
-        }
-        ID2D1Bitmap* bitmap = nullptr;
-        if (SUCCEEDED(layerTarget->GetBitmap(&bitmap)) && bitmap) {
-            setTransform(D2D1::Matrix3x2F::Identity());
-            renderContext.target->DrawBitmap(bitmap, D2D1::RectF(0, 0, w, h), 1.0f,
-                                             D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
-            bitmap->Release();
-        }
-        app.hitRegions = layerHitRegions;
-    } else {
-        drawMainUiUncached(w, h, alpha);
+void finishWindowFrame() {
+    if (targetLost) {
+        targetLost = false;
+        discardDeviceResources();
+    } else if (windowTarget && (windowTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED)) {
+        Sleep(30);
     }
-    if (app.mainFadeInStart >= 0) drawDriftingFish(w, h, app.frameTime * 1.15, 0.42f * alpha, 10, 7, 0.75f);
-    setTransform(D2D1::Matrix3x2F::Identity());
 }
 
 void discardDeviceResources() {

@@ -3,7 +3,7 @@
 
 #include <shlwapi.h>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/render_context_win32.h"
 #include "resources/resource_ids.h"
 

@@ -3,7 +3,12 @@
 
 bool createDeviceIndependentResources();
 void buildIconGeometries();
-void renderFrame();
+// The window's target at the client's size in pixels; false when there is nothing to draw on.
+bool prepareWindowTarget(float& width, float& height);
+// After a window frame: a lost device is discarded (rebuilt by the next frame); an occluded
+// window rests a moment.
+void finishWindowFrame();
+bool hasWindowTarget();
 void discardDeviceResources();
 void releaseDeviceIndependentResources();  // after the last frame, before COM goes; discards the device too
 void resizeWindowTarget(unsigned width, unsigned height);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/hit_region.h"
+#include "core/hit_region.h"
 
 struct RenderContext {
     ID2D1Factory* d2dFactory = nullptr;
@@ -42,6 +42,8 @@ void bindTargetResources(ID2D1RenderTarget* newTarget);
 void keepAltEnterForTheWindow();
 // Goes with the window target it was installed for.
 void releaseAltEnterHook();
-// One complete frame on the context's target; returns EndDraw's result.
-HRESULT drawFrame(float width, float height);
-void drawMainLayer(float width, float height, float alpha);
+// The main interface's layer target at the truncated window size, made when missing or of
+// another size; false when it cannot be made.
+bool ensureLayer(float width, float height);
+// Ends drawing on target; a lost device is noted so the frame's end discards it.
+HRESULT endDraw(ID2D1RenderTarget* target);

@@ -2,7 +2,7 @@
 // up on every draw, and a language switch takes effect on the next frame.
 #include <cstring>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/strings.h"
 
 const TextRow textTable[] = {

@@ -1,8 +1,8 @@
 // DirectWrite text: one font family per UI language, cached formats and layouts.
 #include "render/text_win32.h"
 
-#include "app/app_state.h"
-#include "app/log.h"
+#include "core/app_state.h"
+#include "core/log.h"
 #include "render/render.h"
 #include "render/render_context_win32.h"
 #include "render/text_keys.h"

@@ -1,6 +1,6 @@
 // Drawing primitives on the context's current target. Solid colours all go through the one
 // shared brush, recoloured right before each call.
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/draw_math.h"
 #include "render/draw_win32.h"
 #include "render/render_context_win32.h"

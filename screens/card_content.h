@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "location/game_location.h"
+#include "core/game_location.h"
 
 struct AppState;
 

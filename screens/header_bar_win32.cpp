@@ -2,8 +2,8 @@
 // full-screen buttons on the right (hit regions 1 to 4).
 #include <d2d1.h>
 
-#include "app/app_state.h"
 #include "audio/audio.h"
+#include "core/app_state.h"
 #include "render/draw_win32.h"
 #include "render/images_win32.h"
 #include "render/render_context_win32.h"

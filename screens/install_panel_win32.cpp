@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "install/install_job.h"
 #include "render/draw_win32.h"
 #include "render/render_context_win32.h"

@@ -1,8 +1,7 @@
 // The intro film on its near-white veil, and the cross-fade into the main screen.
 #include <windows.h>
 
-#include "app/actions.h"
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/draw_win32.h"
 #include "render/images_win32.h"
 #include "render/render_context_win32.h"
@@ -49,8 +48,6 @@ void drawIntro(float w, float h) {
     showFilmFrame(introFrameIndex(app.frameTime, app.introStart, app.introFps, app.introFrameCount));
     if (introFrameBitmap) drawBitmapFit(introFrameBitmap, D2D1::RectF(0, 0, w, h), (float)(1 - fade), false, 0.5f);
 
-    if (app.introFadeOutStart < 0 && introRanOut(app.frameTime, app.introStart, app.introFps, app.introFrameCount))
-        finishIntro();
     if (fade >= 1) {
         app.introFinished = true;
         layerDirty = true;

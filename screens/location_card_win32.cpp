@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/draw_win32.h"
 #include "render/render_context_win32.h"
 #include "render/strings.h"

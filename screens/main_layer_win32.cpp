@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/options.h"
+#include "core/app_state.h"
+#include "core/options.h"
 #include "render/draw_win32.h"
 #include "render/images_win32.h"
 #include "render/render_context_win32.h"

@@ -2,7 +2,7 @@
 // Everything is laid out in panel units and placed by the pop-in transform.
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/draw_win32.h"
 #include "render/images_win32.h"
 #include "render/render_context_win32.h"

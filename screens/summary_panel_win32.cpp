@@ -2,7 +2,7 @@
 // tile and the three disk figures. No hit regions.
 #include <d2d1.h>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/draw_win32.h"
 #include "render/images_win32.h"
 #include "render/render_context_win32.h"

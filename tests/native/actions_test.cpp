@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "app/actions.h"
-#include "app/app_state.h"
 #include "app/input.h"
-#include "app/options.h"
 #include "audio/audio.h"
+#include "core/app_state.h"
+#include "core/options.h"
 #include "render/strings.h"
 #include "tests/native/fake_platform.h"
 
@@ -212,9 +212,9 @@ TEST_F(ActionsTest, DispatchCallsTheNamedOperations) {
     } cases[] = {
         {5, NoSheet, {"pickFolderDialog"}, NoSheet},
         {6, NoSheet, {"refreshInstallState", "startDetectionWorker"}, NoSheet},
-        {8, NoSheet, {"startInstall"}, NoSheet},
+        {8, NoSheet, {"checkInstall", "beginInstall"}, NoSheet},
         {9, NoSheet, {"cancelInstall"}, NoSheet},
-        {14, ErrorSheet, {"startInstall"}, NoSheet},
+        {14, ErrorSheet, {"checkInstall", "beginInstall"}, NoSheet},
         {15, ErrorSheet, {}, NoSheet},
         {16, ErrorSheet, {"pickFolderDialog"}, NoSheet},
         {18, ErrorSheet, {}, NoSheet},  // nothing suggested: see UseFoundAndForceHere
@@ -416,7 +416,7 @@ TEST_F(ActionsTest, ErrorSheetBlocksTheMainScreenButNotTheHeader) {
     click(25, 25);  // backdrop closes it
     EXPECT_EQ(app.activeSheet, NoSheet);
     click(5, 5);  // and the install button is reachable again
-    EXPECT_EQ(fake.calls, (Calls{"resetTextCache", "startInstall"}));
+    EXPECT_EQ(fake.calls, (Calls{"resetTextCache", "checkInstall", "beginInstall"}));
 }
 
 TEST_F(ActionsTest, KeyboardPaths) {

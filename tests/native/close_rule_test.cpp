@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "app/close_rule.h"
-#include "app/options.h"
+#include "core/app_state.h"
+#include "core/options.h"
 #include "tests/native/fake_platform.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 
-#include "app/log.h"
-#include "app/platform.h"
+#include "core/log.h"
+#include "core/platform.h"
 
 FakePlatform fake;
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "install/install.h"
+
 struct FakePlatform {
     double now = 0;
     std::vector<std::wstring> titles;
@@ -13,6 +15,8 @@ struct FakePlatform {
     int fullscreenToggles = 0;
     std::vector<std::wstring> logLines;   // formatted messages
     std::vector<std::string> calls;       // names of faked subsystem operations, in call order
+    Preflight preflight;                  // what checkInstall finds
+    Relaunch relaunch;                    // what relaunchElevated answers
 };
 
 extern FakePlatform fake;

@@ -13,7 +13,9 @@ void record(const char* name) { fake.calls.push_back(name); }
 // install
 Payload scanPayload(const std::wstring&) { record("scanPayload"); return Payload{}; }
 void refreshInstallState() { record("refreshInstallState"); }
-void startInstall() { record("startInstall"); }
+Preflight checkInstall() { record("checkInstall"); return fake.preflight; }
+void beginInstall() { record("beginInstall"); }
+Relaunch relaunchElevated() { record("relaunchElevated"); return fake.relaunch; }
 void cancelInstall(InstallJob*) { record("cancelInstall"); }
 void joinInstallWorker(InstallJob&) { record("joinInstallWorker"); }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
 #include "app/input.h"
+#include "core/app_state.h"
 #include "tests/native/fake_platform.h"
 
 namespace {

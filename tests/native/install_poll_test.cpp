@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/options.h"
+#include "app/install_flow.h"
+#include "core/app_state.h"
+#include "core/options.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "tests/native/fake_platform.h"
@@ -30,7 +31,7 @@ protected:
     }
     void pollAt(double t) {
         app.frameTime = t;
-        pollInstall();
+        followInstall();
     }
     int count(const std::string& call) { return (int)std::count(fake.calls.begin(), fake.calls.end(), call); }
     bool logged(const std::wstring& line) {

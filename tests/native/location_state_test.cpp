@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/options.h"
+#include "app/location_flow.h"
+#include "core/app_state.h"
+#include "core/options.h"
 #include "location/location.h"
 #include "render/strings.h"
 #include "tests/native/fake_machine.h"

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "app/log.h"
+#include "core/log.h"
 
 namespace {
 

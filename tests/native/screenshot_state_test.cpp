@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
-#include "app/options.h"
 #include "app/screenshot_state.h"
+#include "core/app_state.h"
+#include "core/options.h"
 #include "install/install_job.h"
 #include "screens/sheet_motion.h"
 #include "tests/native/fake_platform.h"

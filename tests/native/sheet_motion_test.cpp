@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/strings.h"
 #include "screens/sheet_motion.h"
 

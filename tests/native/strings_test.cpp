@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/ui_language.h"
 #include "render/strings.h"
-#include "render/ui_language.h"
 
 namespace {
 

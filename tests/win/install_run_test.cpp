@@ -6,9 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app_state.h"
-#include "app/log.h"
-#include "app/options.h"
+#include "app/install_flow.h"
+#include "core/app_state.h"
+#include "core/log.h"
+#include "core/options.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "tests/win/file_fixture.h"
@@ -78,7 +79,7 @@ protected:
         while (app.installPhase == 1 && now() < end) {
             peakCommitted = std::max(peakCommitted, committedBytes());
             app.frameTime = now();
-            pollInstall();
+            followInstall();
             Sleep(5);
         }
         ASSERT_EQ(app.installPhase, 0) << "install did not end";

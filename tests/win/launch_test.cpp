@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/actions.h"
-#include "app/app_state.h"
 #include "app/window_win32.h"
+#include "core/app_state.h"
 #include "render/strings.h"
 
 namespace {

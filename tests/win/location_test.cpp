@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/location_flow.h"
+#include "core/app_state.h"
 #include "location/location.h"
 #include "location/location_platform.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/options.h"
+#include "core/app_state.h"
+#include "core/options.h"
 #include "install/install_job.h"
 #include "render/draw_win32.h"
 #include "render/images_win32.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "install/install.h"
 #include "tests/win/file_fixture.h"
 

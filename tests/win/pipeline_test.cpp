@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/log.h"
-#include "app/platform.h"
 #include "app/window_win32.h"
+#include "core/app_state.h"
+#include "core/log.h"
+#include "core/platform.h"
 #include "render/images_win32.h"
 #include "render/render.h"
 #include "render/render_context_win32.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "render/draw_win32.h"
 #include "render/images_win32.h"
 #include "render/render.h"

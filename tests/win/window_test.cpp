@@ -6,13 +6,13 @@
 #include <atomic>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/options.h"
-#include "app/platform.h"
-#include "tests/win/settle_window.h"
 #include "app/window_win32.h"
+#include "core/app_state.h"
+#include "core/options.h"
+#include "core/platform.h"
 #include "install/install_job.h"
 #include "render/strings.h"
+#include "tests/win/settle_window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/log.h"
+#include "core/log.h"
 
 void logLine(const wchar_t* format, ...) {
     if (logPath.empty()) return;

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "install/payload_file.h"
-#include "location/game_location.h"
-#include "render/hit_region.h"
-#include "render/ui_language.h"
+#include "core/game_location.h"
+#include "core/hit_region.h"
+#include "core/payload_file.h"
+#include "core/ui_language.h"
 
 struct InstallJob;
 

@@ -1,4 +1,4 @@
-#include "render/ui_language.h"
+#include "core/ui_language.h"
 
 UiLanguage startupLanguage(int optionLang, unsigned userUiLanguage) {
     if (optionLang >= 0) return optionLang == 1 ? Traditional : Simplified;

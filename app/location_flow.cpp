@@ -1,8 +1,10 @@
 // The location state on the UI thread: detection start and result, and folder picking.
+#include "app/location_flow.h"
+
 #include "app/actions.h"
-#include "app/app_state.h"
-#include "app/log.h"
-#include "app/options.h"
+#include "core/app_state.h"
+#include "core/log.h"
+#include "core/options.h"
 #include "install/install.h"
 #include "location/location.h"
 #include "location/location_platform.h"

@@ -1,0 +1,11 @@
+// The install flow on the UI thread: what the Install button, the elevated relaunch and the
+// end of an install show the user.
+#pragma once
+
+// The checks, then the worker; a refusal becomes the error sheet, an unwritable folder the
+// elevated relaunch (or errAccess where the relaunch is not for this instance to make).
+void startInstall();
+// Restarts elevated; the old window fades its music and closes, or shows why it could not.
+void startElevatedRelaunch();
+// Once per frame: polls the install and acts on its outcome once it has ended.
+void followInstall();

@@ -1,0 +1,11 @@
+// The location flow on the UI thread: what a detection start, its result and the user's folder
+// choices do to the location state and the screen.
+#pragma once
+
+#include "core/game_location.h"
+
+void startDetection();
+void onDetectionResult(GameLocation* result);  // takes ownership
+void pickGameFolder();
+void useSuggestedFolder();
+void forcePickedFolder();

@@ -1,0 +1,91 @@
+// What the user sees when Install is pressed, for each thing the checks can find.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/install_flow.h"
+#include "core/app_state.h"
+#include "core/options.h"
+#include "install/install.h"
+#include "tests/native/fake_platform.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class InstallFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetFakePlatform();
+        app = AppState{};
+        options = Options{};
+        app.locationState = Found;
+        app.gamePath = L"D:\\Game";
+    }
+    void TearDown() override {
+        app = AppState{};
+        options = Options{};
+    }
+};
+
+TEST_F(InstallFlow, EachFindingShowsItsAnswer) {
+    const struct Case {
+        const char* what;
+        PreflightVerdict verdict;
+        const char* key;
+        const wchar_t* detail;
+        bool elevated, unattended;
+        Relaunch relaunch;
+        Calls calls;
+        SheetId sheet;
+        const char* sheetKey;
+        LocationState location;
+        std::vector<int> closeTimers;
+    } cases[] = {
+        {"ready", PreflightReady, "", L"", false, false, {}, {"checkInstall", "beginInstall"}, NoSheet, "", Found, {}},
+        {"no payload", PreflightNoPayload, "noPayload", L"", false, false, {}, {"checkInstall"}, ErrorSheet,
+         "noPayload", Found, {}},
+        {"not the game folder", PreflightNoTarget, "", L"", false, false, {}, {"checkInstall"}, NoSheet, "",
+         Invalid, {}},
+        {"game running", PreflightGameRunning, "errRunning", L"", false, false, {}, {"checkInstall"}, ErrorSheet,
+         "errRunning", Found, {}},
+        {"no space", PreflightNoSpace, "errNoSpace", L"1.04 GB", false, false, {}, {"checkInstall"}, ErrorSheet,
+         "errNoSpace", Found, {}},
+        {"no access: relaunched", PreflightNoAccess, "errAccess", L"", false, false, {true, false, 0},
+         {"checkInstall", "relaunchElevated", "audioFadeOutAll"}, NoSheet, "", Found, {350}},
+        {"no access: prompt declined", PreflightNoAccess, "errAccess", L"", false, false, {false, true, 1223},
+         {"checkInstall", "relaunchElevated"}, ErrorSheet, "errUac", Found, {}},
+        {"no access: relaunch failed", PreflightNoAccess, "errAccess", L"", false, false, {false, false, 2},
+         {"checkInstall", "relaunchElevated"}, ErrorSheet, "errAccess", Found, {}},
+        {"no access while elevated", PreflightNoAccess, "errAccess", L"", true, false, {}, {"checkInstall"},
+         ErrorSheet, "errAccess", Found, {}},
+        {"no access, unattended", PreflightNoAccess, "errAccess", L"", false, true, {}, {"checkInstall"},
+         ErrorSheet, "errAccess", Found, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        options.elevated = c.elevated;
+        if (c.unattended) options.testInstall = L"D:\\Game";
+        fake.preflight.verdict = c.verdict;
+        fake.preflight.key = c.key;
+        fake.preflight.detail = c.detail;
+        fake.relaunch = c.relaunch;
+        startInstall();
+        EXPECT_EQ(fake.calls, c.calls) << c.what;
+        EXPECT_EQ(app.activeSheet, c.sheet) << c.what;
+        if (c.sheet == ErrorSheet) {
+            EXPECT_EQ(app.sheetKey, c.sheetKey) << c.what;
+            EXPECT_EQ(app.sheetArg, c.detail) << c.what;
+        }
+        EXPECT_EQ(app.locationState, c.location) << c.what;
+        EXPECT_EQ(fake.closeTimers, c.closeTimers) << c.what;
+    }
+}
+
+TEST_F(InstallFlow, NothingStartsWhileAnInstallRuns) {
+    app.installPhase = 1;
+    startInstall();
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+}  // namespace
