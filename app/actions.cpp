@@ -1,8 +1,8 @@
 // The controller: every change of AppState that a click or key asks for goes through here.
 #include "app/actions.h"
+
 #include "app/install_flow.h"
 #include "app/location_flow.h"
-
 #include "audio/audio.h"
 #include "core/app_state.h"
 #include "core/log.h"
@@ -96,6 +96,7 @@ void applyWindowTitle() {
 
 // Neither failure is reported: the window closes either way, and the music fades meanwhile.
 void launchGame() {
+    app.closing = true;
     if (shellOpen(steamRunUrl) <= shellSucceeded && !app.gamePath.empty())
         shellOpen(app.gamePath + L"\\" + gameExecutable);
     audioFadeOutAll();

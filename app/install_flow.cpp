@@ -15,7 +15,9 @@ constexpr int closeAfterRelaunchMs = 350;
 }
 
 void startInstall() {
-    if (app.installPhase == 1) return;
+    // A second click on the way out would start a second install (or relaunch) that the close
+    // timer then cuts short.
+    if (app.installPhase == 1 || app.closing) return;
     const Preflight check = checkInstall();
     switch (check.verdict) {
     case PreflightReady:
@@ -42,6 +44,8 @@ void startInstall() {
 void startElevatedRelaunch() {
     const Relaunch relaunch = relaunchElevated();
     if (relaunch.started) {
+        app.closing = true;
+        layerDirty = true;
         audioFadeOutAll();
         setCloseTimer(closeAfterRelaunchMs);
         return;
@@ -54,16 +58,19 @@ void followInstall() {
     if (outcome.result == InstallRunning) return;
 
     const bool closeWhenDone = !options.testInstall.empty() && options.shot.empty();
+    // A close the user confirmed during this install closes the window now, whatever came of
+    // the install (it may have finished before the cancel was seen); it is not kept for the next.
+    bool close = app.closeRequested;
+    app.closeRequested = false;
     if (outcome.result == InstallSucceeded) {
         openSheet(DoneSheet);
-        if (closeWhenDone) postCloseMessage();
-    } else if (outcome.result == InstallCancelled) {
-        if (app.closeRequested) postCloseMessage();
-    } else {
+        close = close || closeWhenDone;
+    } else if (outcome.result != InstallCancelled) {
         showError(outcome.errorKey, outcome.errorDetail);
         if (closeWhenDone) {
             logLine(L"test install failed");
-            postCloseMessage();
+            close = true;
         }
     }
+    if (close) postCloseMessage();
 }

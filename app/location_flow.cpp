@@ -33,6 +33,14 @@ void onDetectionResult(GameLocation* result) {
         delete result;
         return;
     }
+    // The user's latest action stands: a folder chosen while the search ran, and above all
+    // the folder an install is writing into, is not replaced by what the search found.
+    // Re-detect is the way to ask again.
+    if (app.installPhase == 1 || app.locationState == Picked || app.locationState == Forced) {
+        logLine(L"locate result dropped: %s", app.installPhase == 1 ? L"install running" : L"folder chosen meanwhile");
+        delete result;
+        return;
+    }
     if (result && !result->path.empty()) {
         app.gamePath = result->path;
         app.locationState = Found;

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+namespace {
+// No window or Direct2D target gets wider or taller than this; a bigger --size is taken as
+// this, before any arithmetic could overflow on it.
+constexpr int largestSide = 16384;
+}  // namespace
+
 WindowPlacementPlan fitWindow(int workLeft, int workTop, int workWidth, int workHeight, int frameW, int frameH,
                               int optionWidth, int optionHeight) {
     WindowPlacementPlan p{};
-    int w = optionWidth > 0 ? optionWidth : 1920;
-    int h = optionHeight > 0 ? optionHeight : 1080;
+    int w = optionWidth > 0 ? std::min(optionWidth, largestSide) : 1920;
+    int h = optionHeight > 0 ? std::min(optionHeight, largestSide) : 1080;
     // Only the width decides whether --size was given; then the window may exceed the work area.
     if (optionWidth <= 0) {
         int availW = (int)(0.92 * workWidth) - frameW;

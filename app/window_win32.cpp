@@ -1,14 +1,16 @@
 // Window procedure: turns messages into the portable input decisions and keeps only what needs
 // a window here (capture, leave tracking, cursors, full screen, the close question).
-#include "app/location_flow.h"
 #include "app/window_win32.h"
 
 #include "app/close_rule.h"
 #include "app/input.h"
+#include "app/location_flow.h"
 #include "core/app_state.h"
 #include "core/options.h"
 #include "core/platform.h"
+#include "install/install.h"
 #include "location/location.h"
+#include "location/location_platform.h"
 #include "render/render.h"
 #include "render/strings.h"
 #include "resources/resource_ids.h"
@@ -120,7 +122,13 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_TIMER:
         if (wParam == closeTimer) {
             KillTimer(window, closeTimer);
-            DestroyWindow(window);
+            // Never under a running worker: it stops first, and its end closes the window.
+            if (app.installPhase == 1 && app.installJob) {
+                app.closeRequested = true;
+                cancelInstall(app.installJob);
+            } else {
+                DestroyWindow(window);
+            }
         }
         return 0;
     case WM_MOUSEMOVE: {
@@ -148,7 +156,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         return 0;
     case WM_APP + 1:
-        onDetectionResult((GameLocation*)lParam);
+        if (GameLocation* result = takeDetectionResult()) onDetectionResult(result);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

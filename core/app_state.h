@@ -69,7 +69,8 @@ struct AppState {
     double bytesPerSecond = 0;
     double completionTime = -1;
     std::vector<SpeedSample> speedSamples;
-    bool closeRequested = false;
+    bool closeRequested = false;  // the user confirmed closing during this install
+    bool closing = false;         // a launch or a relaunch has set the close timer
 
     // sheets
     SheetId activeSheet = NoSheet;

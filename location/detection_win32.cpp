@@ -2,11 +2,18 @@
 #include <windows.h>
 #include <shobjidl.h>
 
+#include <atomic>
+
 #include "core/app_state.h"
 #include "location/location.h"
 #include "location/location_platform.h"
 
 namespace {
+
+// The finished result waits here for the UI thread. The message only says "look": a pointer
+// carried in the message itself could be forged by any program on the desktop, and the
+// receiver would free whatever it was given.
+std::atomic<GameLocation*> pendingResult{nullptr};
 
 DWORD WINAPI detectionThread(void* window) {
     detectionWorker(window);
@@ -20,9 +27,12 @@ void detectionWorker(void* window) {
     // "insert a disk" box from this background thread.
     SetThreadErrorMode(SEM_FAILCRITICALERRORS, nullptr);
     GameLocation* found = runDetection();
-    if (window && PostMessageW((HWND)window, detectionResultMessage, 0, (LPARAM)found)) return;
-    delete found;  // the window is gone: nobody else will free it
+    delete pendingResult.exchange(found);  // an older result nobody took is stale
+    if (window && PostMessageW((HWND)window, detectionResultMessage, 0, 0)) return;
+    delete pendingResult.exchange(nullptr);  // the window is gone: nobody else will take it
 }
+
+GameLocation* takeDetectionResult() { return pendingResult.exchange(nullptr); }
 
 bool startDetectionWorker() {
     HANDLE thread = CreateThread(nullptr, 0, detectionThread, app.mainWindow, 0, nullptr);

@@ -12,7 +12,7 @@ constexpr const wchar_t* gameFolderName = L"\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B
 constexpr const wchar_t* appManifestPath = L"steamapps\\appmanifest_2468013.acf";
 constexpr const wchar_t* commonFolder = L"steamapps\\common";
 
-// Posted to the main window with lParam = a heap GameLocation the receiver frees.
+// Posted to the main window when a detection result waits (takeDetectionResult).
 constexpr unsigned detectionResultMessage = 0x8000 + 1;  // WM_APP + 1
 
 // Path rules. Pure string operations plus attribute queries; safe on any thread.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/game_location.h"
+
 enum class PathKind { Missing, File, Folder };
 PathKind pathKind(const std::wstring& path);
 
@@ -26,6 +28,9 @@ bool isFixedDrive(const std::wstring& root);  // root such as C:\ (with the back
 // Starts a detached detectionWorker for the main window; false when no thread could start.
 bool startDetectionWorker();
 void detectionWorker(void* window);
+// UI thread, on detectionResultMessage: the waiting result, now the caller's; null when none
+// is waiting (a message that no worker sent).
+GameLocation* takeDetectionResult();
 
 // The system folder chooser; empty when cancelled or failed.
 std::wstring pickFolderDialog(void* owner, const std::wstring& title, const std::wstring& startFolder);

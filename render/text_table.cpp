@@ -155,17 +155,19 @@ const wchar_t* uiText(const char* key) {
 
 std::wstring formatText(const char* key, const std::wstring& a0, const std::wstring& a1, const std::wstring& a2,
                         const std::wstring& a3) {
-    std::wstring text = uiText(key);
+    const std::wstring pattern = uiText(key);
     const std::wstring* args[4] = {&a0, &a1, &a2, &a3};
-    for (int i = 0; i < 4; ++i) {
-        const wchar_t placeholder[] = {L'{', (wchar_t)(L'0' + i), L'}', 0};
-        const std::wstring& arg = *args[i];
-        // Continue after the inserted text, so an argument that itself contains the
-        // placeholder is taken literally instead of being expanded again and again.
-        size_t at = text.find(placeholder);
-        while (at != std::wstring::npos) {
-            text.replace(at, 3, arg);
-            at = text.find(placeholder, at + arg.size());
+    // One pass over the template: an inserted text (a path, say) is never searched again, so
+    // "{1}" inside an argument stays as it is.
+    std::wstring text;
+    text.reserve(pattern.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == L'{' && i + 2 < pattern.size() && pattern[i + 1] >= L'0' && pattern[i + 1] <= L'3' &&
+            pattern[i + 2] == L'}') {
+            text += *args[pattern[i + 1] - L'0'];
+            i += 2;
+        } else {
+            text += pattern[i];
         }
     }
     return text;

@@ -128,7 +128,10 @@ void diskLegend(const AppState& state, std::wstring out[3]) {
 
 // --- Install panel ---------------------------------------------------------------------
 
-bool canInstall(const AppState& state) { return locationChosen(state) && !state.payload.files.empty(); }
+// Nothing more may start once the window is on its way out after a launch or a relaunch.
+bool canInstall(const AppState& state) {
+    return locationChosen(state) && !state.payload.files.empty() && !state.closing;
+}
 
 InstallView installView(AppState& state, bool hasJob, int64_t bytesDone, int result) {
     InstallView view;

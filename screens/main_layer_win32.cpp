@@ -65,12 +65,15 @@ void popRoundedClip(RoundedClip& clip) {
     clip = RoundedClip{};
 }
 
+// Like every other painter, nothing is drawn while the shared brush is missing.
 void fillCircle(float cx, float cy, float radius, const D2D1_COLOR_F& colour) {
+    if (!renderContext.target || !renderContext.brush) return;
     renderContext.brush->SetColor(colour);
     renderContext.target->FillEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), radius, radius), renderContext.brush);
 }
 
 void strokeCircle(float cx, float cy, float radius, const D2D1_COLOR_F& colour, float width) {
+    if (!renderContext.target || !renderContext.brush) return;
     renderContext.brush->SetColor(colour);
     renderContext.target->DrawEllipse(D2D1::Ellipse(D2D1::Point2F(cx, cy), radius, radius), renderContext.brush,
                                       width);

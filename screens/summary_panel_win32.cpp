@@ -78,7 +78,7 @@ void drawRotatedTile() {
     drawShadow(tile, 22, 10, 0.1f, 4, 0xE85050);
     fillRect(tile, 22, colorFromHex(0xFFFFFF));
     ID2D1StrokeStyle* dashed = nullptr;
-    if (renderContext.d2dFactory &&
+    if (renderContext.d2dFactory && renderContext.brush &&
         SUCCEEDED(renderContext.d2dFactory->CreateStrokeStyle(
             D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
                                         D2D1_LINE_JOIN_MITER, 10, D2D1_DASH_STYLE_DASH, 0),

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/actions.h"
 #include "app/install_flow.h"
 #include "core/app_state.h"
 #include "core/options.h"
@@ -84,6 +85,23 @@ TEST_F(InstallFlow, EachFindingShowsItsAnswer) {
 
 TEST_F(InstallFlow, NothingStartsWhileAnInstallRuns) {
     app.installPhase = 1;
+    startInstall();
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+// On the way out (after a relaunch started, or a launch) a second click starts nothing: two
+// elevated installers would write into one folder, and the close timer would cut one short.
+TEST_F(InstallFlow, NothingStartsOnceTheWindowIsClosing) {
+    fake.preflight.verdict = PreflightNoAccess;
+    fake.relaunch.started = true;
+    startInstall();
+    startInstall();
+    EXPECT_EQ(fake.calls, (Calls{"checkInstall", "relaunchElevated", "audioFadeOutAll"}));
+    EXPECT_EQ(fake.closeTimers, (std::vector<int>{350}));
+
+    SetUp();
+    launchGame();
+    fake.calls.clear();
     startInstall();
     EXPECT_TRUE(fake.calls.empty());
 }

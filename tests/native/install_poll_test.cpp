@@ -140,4 +140,28 @@ TEST_F(InstallPoll, CancelReturnsQuietlyOrClosesWhenAsked) {
     }
 }
 
+// The user said Yes to the close question while the last archive was being moved: the
+// install still succeeds or fails, and the window closes all the same, once; the request is
+// gone with its install, so a later cancelled install does not close the window unasked.
+TEST_F(InstallPoll, AConfirmedCloseClosesWhateverTheOutcomeAndOnlyOnce) {
+    for (int32_t result : {InstallSucceeded, InstallFailed, InstallCancelled}) {
+        SetUp();
+        app.closeRequested = true;
+        job->errorKey = "errWrite";
+        job->result = result;
+        pollAt(11);
+        pollAt(12);  // past the full bar of a success
+        EXPECT_EQ(fake.closeMessages, 1) << result;
+        EXPECT_FALSE(app.closeRequested) << result;
+        EXPECT_EQ(app.installJob, nullptr) << result;
+
+        job = new InstallJob();
+        app.installJob = job;
+        app.installPhase = 1;
+        job->result = InstallCancelled;
+        pollAt(13);
+        EXPECT_EQ(fake.closeMessages, 1) << result;
+    }
+}
+
 }  // namespace

@@ -67,12 +67,57 @@ TEST_F(LocationState_, ResultSetsFoundOrNotFound) {
     EXPECT_FALSE(app.detectionRunning);
 }
 
-TEST_F(LocationState_, ResultReplacesAFolderPickedMeanwhile) {
-    machine.file(L"C:\\Mine\\Velnari.exe");
+// A search that ends after the user has acted must not undo the action: a folder picked,
+// suggested or insisted on meanwhile stays, and so does the folder an install writes into.
+TEST_F(LocationState_, ALateResultNeverReplacesTheUsersChoice) {
+    const struct {
+        const char* what;
+        void (*act)();
+        LocationState state;
+        std::wstring path;
+    } cases[] = {
+        {"picked", [] {
+             machine.dialogAnswers = {L"C:\\Mine"};
+             pickGameFolder();
+         }, Picked, L"C:\\Mine"},
+        {"suggested inside", [] {
+             machine.dialogAnswers = {L"C:\\Games"};
+             pickGameFolder();
+             useSuggestedFolder();
+         }, Picked, L"C:\\Games\\" + game},
+        {"forced", [] {
+             machine.dialogAnswers = {L"C:\\Empty"};
+             pickGameFolder();
+             forcePickedFolder();
+         }, Forced, L"C:\\Empty"},
+        {"installing", [] {
+             app.gamePath = L"C:\\Mine";
+             app.locationState = Picked;
+             app.installPhase = 1;
+         }, Picked, L"C:\\Mine"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        machine.file(L"C:\\Mine\\Velnari.exe");
+        machine.file(L"C:\\Games\\" + game + L"\\Velnari.exe");
+        machine.folder(L"C:\\Empty");
+        startDetection();
+        c.act();
+        ASSERT_EQ(app.locationState, c.state) << c.what;
+        for (const wchar_t* found : {L"D:\\Found", L""}) {
+            onDetectionResult(result(found));
+            EXPECT_EQ(app.locationState, c.state) << c.what;
+            EXPECT_EQ(app.gamePath, c.path) << c.what;
+            EXPECT_FALSE(app.detectionRunning) << c.what;
+        }
+        app.installPhase = 0;
+    }
+}
+
+// Pressing Install while the search runs is not a choice of folder: the result still lands.
+TEST_F(LocationState_, AResultStillLandsAfterAnInstallWithoutFolder) {
     startDetection();
-    machine.dialogAnswers = {L"C:\\Mine"};
-    pickGameFolder();
-    EXPECT_EQ(app.locationState, Picked);
+    app.locationState = Invalid;  // what Install does while nothing is chosen
     onDetectionResult(result(L"D:\\Found"));
     EXPECT_EQ(app.locationState, Found);
     EXPECT_EQ(app.gamePath, L"D:\\Found");

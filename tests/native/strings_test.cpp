@@ -181,6 +181,10 @@ TEST_F(StringsTest, ArgumentContainingItsOwnPlaceholderIsInsertedLiterally) {
     EXPECT_EQ(formatText("errGeneric", L"{0}"), L"安装时出现错误：{0}");
     EXPECT_EQ(formatText("errGeneric", L"D:\\{0}{0}\\{0}"), L"安装时出现错误：D:\\{0}{0}\\{0}");
     EXPECT_EQ(formatText("min", L"3", L"{1}{1}"), L"3 分 {1}{1} 秒");
+    // A later placeholder's text in an earlier argument: a path shown through errGeneric keeps
+    // every character, and the progress line keeps a folder named like a placeholder.
+    EXPECT_EQ(formatText("errGeneric", L"D:\\{1}\\{2}\\{3}"), L"安装时出现错误：D:\\{1}\\{2}\\{3}");
+    EXPECT_EQ(formatText("min", L"{1}", L"5"), L"{1} 分 5 秒");
     // Every occurrence of a placeholder is filled, not only the first.
     EXPECT_EQ(formatText("sec", L"7"), L"7 秒");
 }

@@ -26,6 +26,9 @@ TEST(WindowFit, WorkedExamples) {
         {0, 0, 1366, 728, 0, 600, 1240, 387, 1256, 426, 55, 151},
         // Negative sizes count as not given.
         {0, 0, 1366, 728, -5, -5, 1120, 630, 1136, 669, 115, 29},
+        // Sizes past what any window can be are taken as the largest one, without overflow.
+        {0, 0, 1366, 728, 2147483647, 1, 16384, 1, 16400, 40, -7517, 344},
+        {0, 0, 1366, 728, 2147483647, 2147483647, 16384, 16384, 16400, 16423, -7517, -7847},
     };
     for (const FitCase& c : cases) {
         WindowPlacementPlan p = fitWindow(c.workLeft, c.workTop, c.workW, c.workH, 16, 39, c.optW, c.optH);

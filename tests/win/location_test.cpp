@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/location_flow.h"
+#include "app/window_win32.h"
 #include "core/app_state.h"
 #include "location/location.h"
 #include "location/location_platform.h"
@@ -252,11 +253,22 @@ TEST_F(Location, WorkerPostsItsResultToTheWindow) {
         got = PeekMessageW(&msg, window, detectionResultMessage, detectionResultMessage, PM_REMOVE) != 0;
     }
     ASSERT_TRUE(got);
-    EXPECT_EQ(msg.wParam, 0u);
-    onDetectionResult((GameLocation*)msg.lParam);
+    EXPECT_EQ(msg.lParam, 0) << "the message carries no pointer";
+    GameLocation* result = takeDetectionResult();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(takeDetectionResult(), nullptr) << "a result is handed out once";
+    onDetectionResult(result);
     EXPECT_FALSE(app.detectionRunning);
     EXPECT_EQ(app.locationState, Found);
     EXPECT_EQ(app.gamePath, folder);
+
+    // A message no worker sent, with a pointer any program could have put in it: nothing is
+    // freed and nothing changes.
+    GameLocation decoy;
+    decoy.path = L"C:\\Elsewhere";
+    windowProc(window, detectionResultMessage, 0, (LPARAM)&decoy);
+    EXPECT_EQ(app.gamePath, folder);
+    EXPECT_EQ(decoy.path, L"C:\\Elsewhere");
 
     DestroyWindow(window);
     detectionWorker(window);  // window gone: the record is freed, nothing is posted

@@ -312,4 +312,22 @@ TEST_F(MainScreen, HitRegionsUseTheCanvasMapping) {
     EXPECT_NEAR(app.hitRegions[0].transform.dx, 160, 1e-3);
 }
 
+// Without the shared brush (it could not be made for this target) every painter draws
+// nothing instead of calling through a null brush: the ring, the dots and the dashed tile too.
+TEST_F(MainScreen, MissingSharedBrushDrawsNothingAndDoesNotCrash) {
+    draw("found", 640, 360);
+    ID2D1SolidColorBrush* brush = renderContext.brush;
+    renderContext.brush = nullptr;
+    app.installPhase = 1;  // the ring and its dots
+    InstallJob job;
+    job.totalBytes = app.payload.totalBytes;
+    job.bytesDone = app.payload.totalBytes / 3;
+    app.installJob = &job;
+    app.shownFraction = 0.33;
+    for (int i = 0; i < 2; ++i) draw(i == 0 ? "installing" : "summary");
+    app.installJob = nullptr;
+    app.installPhase = 0;
+    renderContext.brush = brush;
+}
+
 }  // namespace
