@@ -41,6 +41,12 @@ void startInstall() {
     showError(check.key, check.detail);
 }
 
+void startInstallOnLaunch() {
+    const bool chosen = !app.gamePath.empty() &&
+                        (app.locationState == Found || app.locationState == Picked || app.locationState == Forced);
+    if (!options.testInstall.empty() || (options.elevated && chosen)) startInstall();
+}
+
 void startElevatedRelaunch() {
     const Relaunch relaunch = relaunchElevated();
     if (relaunch.started) {

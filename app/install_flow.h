@@ -5,6 +5,9 @@
 // The checks, then the worker; a refusal becomes the error sheet, an unwritable folder the
 // elevated relaunch (or errAccess where the relaunch is not for this instance to make).
 void startInstall();
+// An elevated or test-install instance starts its install once its window is shown: once,
+// so a refusal is shown and logged once.
+void startInstallOnLaunch();
 // Restarts elevated; the old window fades its music and closes, or shows why it could not.
 void startElevatedRelaunch();
 // Once per frame: polls the install and acts on its outcome once it has ended.

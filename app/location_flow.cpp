@@ -26,6 +26,28 @@ void startDetection() {
     }
 }
 
+void adoptCommandLineFolder() {
+    if (!options.dir.empty() && isGameFolder(options.dir)) {
+        app.gamePath = diskCasePath(options.dir);
+        app.locationState = Picked;
+        refreshInstallState();
+    } else if (options.elevated && !options.dir.empty() && pathKind(options.dir) == PathKind::Folder) {
+        // The relaunch carries the folder the user insisted on ("use anyway"); searching again
+        // here could offer another folder one click from installing.
+        app.gamePath = options.dir;
+        app.locationState = Forced;
+        refreshInstallState();
+        logLine(L"forced target: %s", app.gamePath.c_str());
+    }
+    if (!options.testInstall.empty()) {
+        app.gamePath = options.testInstall;
+        app.locationState = Picked;
+        refreshInstallState();
+    } else if (app.gamePath.empty()) {
+        startDetection();
+    }
+}
+
 void onDetectionResult(GameLocation* result) {
     app.detectionRunning = false;
     layerDirty = true;

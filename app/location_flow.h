@@ -5,6 +5,9 @@
 #include "core/game_location.h"
 
 void startDetection();
+// A start without the intro (elevated relaunch, test install): the folder from the command
+// line, or a search when it names none that can be used.
+void adoptCommandLineFolder();
 void onDetectionResult(GameLocation* result);  // takes ownership
 void pickGameFolder();
 void useSuggestedFolder();

@@ -4,6 +4,7 @@
 
 #include "app/actions.h"
 #include "app/install_flow.h"
+#include "app/instance_rule.h"
 #include "app/location_flow.h"
 #include "app/screenshot.h"
 #include "app/window_fit.h"
@@ -131,7 +132,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // unnamed one so they never count as a second instance.
     HANDLE mutex = CreateMutexW(nullptr, TRUE, options.testInstall.empty() ? mutexName : nullptr);
     DWORD mutexError = GetLastError();
-    if (mutex && mutexError == ERROR_ALREADY_EXISTS && !options.elevated) {
+    if (anotherInstanceRuns(mutex != nullptr, mutexError) && !options.elevated) {
         activateFirstInstance();
         releaseDeviceIndependentResources();
         return 0;
@@ -183,18 +184,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         app.mainFadeInStart = app.frameTime;
         audioStartBgm();
         if (app.payload.files.empty()) showError("noPayload", L"");
-        if (!options.dir.empty() && isGameFolder(options.dir)) {
-            app.gamePath = diskCasePath(options.dir);
-            app.locationState = Picked;
-            refreshInstallState();
-        }
-        if (!options.testInstall.empty()) {
-            app.gamePath = options.testInstall;
-            app.locationState = Picked;
-            refreshInstallState();
-        } else if (app.gamePath.empty()) {
-            startDetection();
-        }
+        adoptCommandLineFolder();
     } else {
         app.introStart = app.frameTime;
         audioStartIntroSound();
@@ -205,10 +195,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
 
-    if (options.elevated && !app.gamePath.empty() &&
-        (app.locationState == Found || app.locationState == Picked || app.locationState == Forced))
-        startInstall();
-    if (!options.testInstall.empty()) startInstall();
+    startInstallOnLaunch();
 
     runMainLoop();
 

@@ -53,3 +53,14 @@ bool spaceSuffices(int64_t freeBytes, int64_t patchBytes) {
     if (freeBytes < 0) return true;
     return freeBytes >= patchBytes + spaceMargin;
 }
+
+bool isArchiveName(const std::wstring& name) {
+    static const wchar_t extension[] = L".xp3";
+    if (name.size() < 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        wchar_t c = name[name.size() - 4 + i];
+        if (c >= L'A' && c <= L'Z') c = (wchar_t)(c - L'A' + L'a');
+        if (c != extension[i]) return false;
+    }
+    return true;
+}

@@ -16,6 +16,10 @@ constexpr uint32_t codeHandleDiskFull = 39;
 constexpr uint32_t codeDiskFull = 112;
 constexpr uint32_t codeCancelled = 1223;
 
+// Whether a file is a patch archive by its own (long) name: it ends in ".xp3" in any letter
+// case. A directory search for *.xp3 also matches "data.xp3_old" through its short name.
+bool isArchiveName(const std::wstring& name);
+
 // Message key for a Windows error code.
 const char* errorKeyFor(uint32_t code);
 // At the final move an access refusal means another program holds the archive.

@@ -3,6 +3,7 @@
 
 #include "core/app_state.h"
 #include "install/install.h"
+#include "install/install_math.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ Payload scanPayload(const std::wstring& folder) {
     if (search == INVALID_HANDLE_VALUE) return payload;
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (!isArchiveName(entry.cFileName)) continue;
         int64_t size = ((int64_t)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
         if (size == 0) continue;
         payload.files.push_back({folder + L"\\" + entry.cFileName, entry.cFileName, size});

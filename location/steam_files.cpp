@@ -9,10 +9,21 @@ std::wstring readTextFile(const std::wstring& path) {
     return decodeUtf8Text(bytes);
 }
 
+namespace {
+// A real Steam set-up lists a handful of libraries. A list far past that is not Steam's, and
+// every entry costs file system queries while the card says "detecting", so reading stops.
+constexpr size_t maxLibraries = 64;
+constexpr size_t maxListedPaths = 256;
+}  // namespace
+
 void scanLibraryFolders(const std::wstring& vdfPath, std::vector<std::wstring>& libraries) {
     std::vector<std::wstring> named;
     scanLibraryText(readTextFile(vdfPath), named);
-    for (const std::wstring& path : named) addExistingFolder(libraries, path);
+    size_t read = 0;
+    for (const std::wstring& path : named) {
+        if (libraries.size() >= maxLibraries || ++read > maxListedPaths) break;
+        addExistingFolder(libraries, path);
+    }
 }
 
 std::wstring gameInLibrary(const std::wstring& library) {

@@ -133,5 +133,9 @@ bool findInstallDir(const std::wstring& text, std::wstring& name) {
     size_t close = text.find(L'"', open + 1);
     if (close == std::wstring::npos) return false;
     name = text.substr(open + 1, close - open - 1);
+    // The value names one folder under steamapps\common; anything that could lead elsewhere
+    // (a separator, a drive, a name of dots such as "..") is not Steam's and is not followed.
+    if (name.find_first_not_of(L'.') == std::wstring::npos || name.find_first_of(L"\\/:") != std::wstring::npos)
+        return false;
     return true;
 }

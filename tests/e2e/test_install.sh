@@ -15,6 +15,9 @@ cp "$VELNARI_EXE" "$dist/"
 head -c 110M /dev/urandom > "$dist/data.xp3"
 head -c 3M /dev/urandom > "$dist/patch1.xp3"
 head -c 5000 /dev/urandom > "$dist/Patch2.XP3"
+# Not archives, although a search for *.xp3 finds them through their short names.
+head -c 7000 /dev/urandom > "$dist/data.xp3_old"
+head -c 7000 /dev/urandom > "$dist/voice.xp3.bak"
 total=$(( $(stat -c %s "$dist/data.xp3") + $(stat -c %s "$dist/patch1.xp3") + $(stat -c %s "$dist/Patch2.XP3") ))
 head -c 1M /dev/urandom > "$game/data.xp3"
 echo stub > "$game/Velnari.exe"

@@ -106,4 +106,26 @@ TEST_F(InstallFlow, NothingStartsOnceTheWindowIsClosing) {
     EXPECT_TRUE(fake.calls.empty());
 }
 
+// An elevated test install used to start twice, showing and logging its refusal twice.
+TEST_F(InstallFlow, AnUnattendedOrElevatedStartInstallsOnce) {
+    const struct {
+        bool elevated, unattended;
+        LocationState location;
+        int checks;
+    } cases[] = {
+        {true, true, Picked, 1}, {false, true, Picked, 1}, {true, false, Forced, 1},
+        {true, false, Detecting, 0}, {false, false, Found, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        options.elevated = c.elevated;
+        if (c.unattended) options.testInstall = L"D:\\Game";
+        app.locationState = c.location;
+        fake.preflight.verdict = PreflightGameRunning;
+        fake.preflight.key = "errRunning";
+        startInstallOnLaunch();
+        EXPECT_EQ((int)std::count(fake.calls.begin(), fake.calls.end(), "checkInstall"), c.checks);
+    }
+}
+
 }  // namespace

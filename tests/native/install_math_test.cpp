@@ -112,4 +112,17 @@ TEST(InstallMath, SpaceCheckBoundary) {
     EXPECT_FALSE(spaceSuffices(0, 1));
 }
 
+TEST(InstallMath, ArchivesByTheirOwnName) {
+    const struct {
+        const wchar_t* name;
+        bool archive;
+    } cases[] = {
+        {L"data.xp3", true},        {L"Patch2.XP3", true},      {L"voice.Xp3", true},
+        {L"\u7EB8.xp3", true},     {L"data.xp3_old", false},   {L"voice.xp3.bak", false},
+        {L"DATAX~1.XP3 ", false},   {L"xp3", false},            {L"data.xp", false},
+        {L"dataxp3", false},        {L"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isArchiveName(c.name), c.archive) << std::wstring(c.name).size();
+}
+
 }  // namespace

@@ -225,4 +225,37 @@ TEST_F(LocationState_, NothingChangesWithoutAPick) {
     EXPECT_TRUE(fake.logLines.empty());
 }
 
+// The elevated instance takes the folder its first instance chose, including one the user
+// insisted on that is not the game's; only a folder that is gone sends it searching.
+TEST_F(LocationState_, CommandLineFolderOfAStartWithoutIntro) {
+    const struct {
+        const char* what;
+        bool elevated;
+        std::wstring dir, testInstall;
+        LocationState state;
+        std::wstring path;
+        int workers;
+    } cases[] = {
+        {"game folder", true, L"C:\\Game", L"", Picked, L"C:\\Game", 0},
+        {"forced folder", true, L"C:\\Empty", L"", Forced, L"C:\\Empty", 0},
+        {"folder gone", true, L"C:\\Gone", L"", Detecting, L"", 1},
+        {"no folder", true, L"", L"", Detecting, L"", 1},
+        {"test install", false, L"", L"C:\\Target", Picked, L"C:\\Target", 0},
+        {"test install, not elevated: --dir must be the game's", false, L"C:\\Empty", L"C:\\Target", Picked,
+         L"C:\\Target", 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        machine.file(L"C:\\Game\\Velnari.exe");
+        machine.folder(L"C:\\Empty");
+        options.elevated = c.elevated;
+        options.dir = c.dir;
+        options.testInstall = c.testInstall;
+        adoptCommandLineFolder();
+        EXPECT_EQ(app.locationState, c.state) << c.what;
+        EXPECT_EQ(app.gamePath, c.path) << c.what;
+        EXPECT_EQ(machine.workersStarted, c.workers) << c.what;
+    }
+}
+
 }  // namespace

@@ -71,4 +71,38 @@ TEST_F(SteamFiles, NothingWithoutTheGame) {
     EXPECT_EQ(gameInLibrary(L"E:\\Missing"), L"");
 }
 
+// A manifest that points out of its library is not followed, even to a real game folder.
+TEST_F(SteamFiles, ManifestCannotLeadOutOfItsLibrary) {
+    machine.file(L"D:\\Lib\\steamapps\\appmanifest_2468013.acf",
+                 "\"AppState\"\n{\n\t\"installdir\"\t\t\"..\\\\..\\\\..\\\\Somewhere\"\n}\n");
+    machine.file(L"D:\\Somewhere\\Velnari.exe");
+    EXPECT_EQ(gameInLibrary(L"D:\\Lib"), L"");
+    machine.file(L"D:\\Lib\\steamapps\\common\\" + game + L"\\Velnari.exe");
+    EXPECT_EQ(gameInLibrary(L"D:\\Lib"), L"D:\\Lib\\steamapps\\common\\" + game);
+}
+
+// A list of thousands of libraries is not Steam's: a bounded number is taken and the rest is
+// not even looked at, so detection ends in moments.
+TEST_F(SteamFiles, LibraryListIsReadUpToABound) {
+    std::string many = "\"libraryfolders\"\n{\n";
+    for (int i = 0; i < 2000; ++i) {
+        many += "\"" + std::to_string(i) + "\" { \"path\" \"D:\\\\Lib" + std::to_string(i) + "\" }\n";
+        if (i < 100) machine.folder(L"D:\\Lib" + std::to_wstring(i));
+    }
+    many += "}\n";
+    machine.file(L"C:\\Steam\\steamapps\\libraryfolders.vdf", many);
+    std::vector<std::wstring> libraries;
+    scanLibraryFolders(L"C:\\Steam\\steamapps\\libraryfolders.vdf", libraries);
+    EXPECT_EQ(libraries.size(), 64u);
+    EXPECT_EQ(libraries.front(), L"D:\\Lib0");
+
+    // None of them exists: the queries stop after a bounded number of entries.
+    resetFakeMachine();
+    machine.file(L"C:\\Steam\\steamapps\\libraryfolders.vdf", many);
+    libraries.clear();
+    scanLibraryFolders(L"C:\\Steam\\steamapps\\libraryfolders.vdf", libraries);
+    EXPECT_TRUE(libraries.empty());
+    EXPECT_LE(machine.queries.size(), 600u);
+}
+
 }  // namespace

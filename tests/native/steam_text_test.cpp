@@ -106,6 +106,8 @@ TEST(LibraryText, ByteOrderMarkAndBrokenBytesOutsideQuotes) {
     EXPECT_EQ(scanBytes("\xFF\xFE\"1\"\t\"D:\\\\L\xFFib\""), (std::vector<std::wstring>{units({'D', ':', '\\', 'L', 0xFFFD, 'i', 'b'})}));
 }
 
+// The raw text of the next quoted string, when it names one folder: a value that could lead
+// out of steamapps\common is not used.
 TEST(ManifestText, InstallDirIsTheRawTextOfTheNextQuotedString) {
     std::wstring name;
     std::string manifest = steamFixture("appmanifest-redistributables.acf");
@@ -118,9 +120,18 @@ TEST(ManifestText, InstallDirIsTheRawTextOfTheNextQuotedString) {
         bool found;
         const wchar_t* name;
     } cases[] = {
-        {L"\"installdir\"\t\t\"A\\\\B \"", true, L"A\\\\B "},
+        {L"\"installdir\"\t\t\"A B \"", true, L"A B "},
         {L"\"installdir\"\n{\n\"x\"", true, L"x"},
-        {L"\"installdir\" \"\"", true, L""},
+        {L"\"installdir\" \"\u7EB8 v1.2\"", true, L"\u7EB8 v1.2"},
+        {L"\"installdir\" \"\"", false, L""},
+        {L"\"installdir\"\t\t\"A\\\\B \"", false, L""},
+        {L"\"installdir\" \"..\\\\..\\\\Somewhere\"", false, L""},
+        {L"\"installdir\" \"..\"", false, L""},
+        {L"\"installdir\" \".\"", false, L""},
+        {L"\"installdir\" \"...\"", false, L""},
+        {L"\"installdir\" \"C:\"", false, L""},
+        {L"\"installdir\" \"D:Game\"", false, L""},
+        {L"\"installdir\" \"Game/Sub\"", false, L""},
         {L"\"installdir\" \"one\" \"installdir\" \"two\"", true, L"one"},
         {L"\"InstallDir\" \"Game\"", false, L""},
         {L"installdir \"Game\"", false, L""},
