@@ -9,9 +9,13 @@
 #include "core/platform.h"
 #include "install/install.h"
 #include "install/install_job.h"
+#include "render/strings.h"
 
 namespace {
 constexpr int closeAfterRelaunchMs = 350;
+// Windows ends the process soon after the session's end is announced; a worker between two
+// pieces stops far sooner than this.
+constexpr unsigned sessionEndWaitMs = 5000;
 }
 
 void startInstall() {
@@ -22,6 +26,7 @@ void startInstall() {
     switch (check.verdict) {
     case PreflightReady:
         beginInstall();
+        blockSessionEnd(uiText("sessionBlock"));
         return;
     case PreflightNoTarget:
         // The location card says what is wrong; no sheet is needed for it.
@@ -62,6 +67,7 @@ void startElevatedRelaunch() {
 void followInstall() {
     const InstallOutcome outcome = pollInstall();
     if (outcome.result == InstallRunning) return;
+    allowSessionEnd();
 
     const bool closeWhenDone = !options.testInstall.empty() && options.shot.empty();
     // A close the user confirmed during this install closes the window now, whatever came of
@@ -79,4 +85,17 @@ void followInstall() {
         }
     }
     if (close) postCloseMessage();
+}
+
+bool sessionMayEnd() {
+    if (app.installPhase != 1 || !app.installJob) return true;
+    logLine(L"session end held: install running");
+    return false;
+}
+
+void stopInstallForSessionEnd() {
+    if (app.installPhase != 1 || !app.installJob) return;
+    cancelInstall(app.installJob);
+    const bool ended = waitInstallWorker(*app.installJob, sessionEndWaitMs);
+    logLine(ended ? L"session end: install cancelled" : L"session end: install still stopping");
 }

@@ -12,3 +12,8 @@ void startInstallOnLaunch();
 void startElevatedRelaunch();
 // Once per frame: polls the install and acts on its outcome once it has ended.
 void followInstall();
+// Whether Windows may end the session now: not while an install runs.
+bool sessionMayEnd();
+// The session ends all the same: the install is cancelled and given a bounded time to remove
+// its temporary file, so the archive being written stays the old one.
+void stopInstallForSessionEnd();

@@ -4,6 +4,7 @@
 
 #include "app/close_rule.h"
 #include "app/input.h"
+#include "app/install_flow.h"
 #include "app/location_flow.h"
 #include "core/app_state.h"
 #include "core/options.h"
@@ -91,6 +92,11 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_CLOSE:
         handleClose(window);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return sessionMayEnd() ? TRUE : FALSE;
+    case WM_ENDSESSION:
+        if (wParam) stopInstallForSessionEnd();
         return 0;
     case WM_ERASEBKGND:
         return 1;

@@ -9,3 +9,7 @@ int shellOpen(const std::wstring& target);          // ShellExecuteW "open"; its
 void setCloseTimer(int milliseconds);               // SetTimer(mainWindow, closeTimer, ...)
 void postCloseMessage();                            // PostMessageW(mainWindow, WM_CLOSE)
 void toggleFullscreen();
+// While an install runs, Windows is asked to hold a log-off or shut-down with this reason
+// (ShutdownBlockReasonCreate); allowed again once it has ended.
+void blockSessionEnd(const std::wstring& reason);
+void allowSessionEnd();

@@ -23,6 +23,14 @@ void setCloseTimer(int milliseconds) {
     if (app.mainWindow) SetTimer((HWND)app.mainWindow, closeTimer, (UINT)milliseconds, nullptr);
 }
 
+void blockSessionEnd(const std::wstring& reason) {
+    if (app.mainWindow) ShutdownBlockReasonCreate((HWND)app.mainWindow, reason.c_str());
+}
+
+void allowSessionEnd() {
+    if (app.mainWindow) ShutdownBlockReasonDestroy((HWND)app.mainWindow);
+}
+
 void postCloseMessage() {
     if (app.mainWindow) PostMessageW((HWND)app.mainWindow, WM_CLOSE, 0, 0);
 }

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr DWORD chunkSize = 8388608;
-const wchar_t tempSuffix[] = L".hgtmp";
 constexpr DWORD fullPathCapacity = 520;
 
 struct ReadRequest {
@@ -73,7 +72,7 @@ void fail(InstallJob& job, const char* key, const std::wstring& detail) {
 
 bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefore) {
     const std::wstring dest = job.target + L"\\" + file.name;
-    const std::wstring temp = dest + tempSuffix;
+    const std::wstring temp = dest + tempNameSuffix;
 
     if (sameFile(dest, file.fullPath)) {
         fail(job, "errSameDir", L"");

@@ -8,6 +8,9 @@
 
 struct InstallJob;
 
+// What an archive is written to before it is moved over the old one, beside it.
+constexpr const wchar_t* tempNameSuffix = L".hgtmp";
+
 // Extra room the space check asks for beyond the patch size.
 constexpr int64_t spaceMargin = 67108864;
 
@@ -43,6 +46,10 @@ struct Preflight {
     std::string key;      // the message key of a refusal; empty when ready or for NoTarget
     std::wstring detail;
 };
+// Removes what a killed install of this payload left in the folder (each archive's temporary
+// file, nothing else), before the space check counts it; failures are ignored, each removal
+// logged.
+void removeLeftovers(const Payload& payload, const std::wstring& folder);
 // Runs the checks for app.gamePath and the payload; refreshes the disk figures on the way.
 Preflight checkInstall();
 // Creates the job for the payload and app.gamePath and starts its worker.
@@ -63,6 +70,8 @@ void installWorker(InstallJob& job);
 void startInstallWorker(InstallJob& job);
 // Waits until the worker thread has really ended and releases its handle.
 void joinInstallWorker(InstallJob& job);
+// Waits at most that long for the worker to end; true when it has (the handle stays).
+bool waitInstallWorker(InstallJob& job, unsigned milliseconds);
 
 // How an install came out, handed to the UI thread once its worker has ended.
 struct InstallOutcome {

@@ -57,6 +57,10 @@ void joinInstallWorker(InstallJob& job) {
     job.thread = nullptr;
 }
 
+bool waitInstallWorker(InstallJob& job, unsigned milliseconds) {
+    return !job.thread || WaitForSingleObject((HANDLE)job.thread, milliseconds) == WAIT_OBJECT_0;
+}
+
 void cancelInstall(InstallJob* job) {
     if (job) job->cancel.exchange(1);
 }

@@ -39,6 +39,14 @@ int probeWriteAccess(const std::wstring& folder) {
     return GetLastError() == ERROR_ACCESS_DENIED ? 0 : -1;
 }
 
+void removeLeftovers(const Payload& payload, const std::wstring& folder) {
+    for (const PayloadFile& file : payload.files) {
+        std::wstring leftover = folder + L"\\" + file.name + tempNameSuffix;
+        if (DeleteFileW(leftover.c_str()) && GetFileAttributesW(leftover.c_str()) == INVALID_FILE_ATTRIBUTES)
+            logLine(L"leftover removed: %s", leftover.c_str());
+    }
+}
+
 Preflight checkInstall() {
     Preflight check;
     if (app.payload.files.empty()) {
@@ -56,6 +64,7 @@ Preflight checkInstall() {
         check.key = "errRunning";
         return check;
     }
+    removeLeftovers(app.payload, app.gamePath);
     refreshInstallState();
     if (!hasEnoughSpace()) {
         check.verdict = PreflightNoSpace;

@@ -138,6 +138,8 @@ const TextRow textTable[] = {
      L"點擊跳過"},
     {"quitInstalling", L"正在安装补丁，确定要中止并退出吗？",
      L"正在安裝修補檔，確定要中止並退出嗎？"},
+    {"sessionBlock", L"正在安装补丁，请等待安装完成后再注销或关机。",
+     L"正在安裝修補檔，請等待安裝完成後再登出或關機。"},
     {"copyright", L"© 2026 HALDEN GAMES. All rights reserved.",
      L"© 2026 HALDEN GAMES. All rights reserved."},
     {"langTitle", L"请选择语言 / 請選擇語言",

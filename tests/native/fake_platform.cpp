@@ -21,6 +21,8 @@ int shellOpen(const std::wstring& target) {
 void setCloseTimer(int milliseconds) { fake.closeTimers.push_back(milliseconds); }
 void postCloseMessage() { ++fake.closeMessages; }
 void toggleFullscreen() { ++fake.fullscreenToggles; }
+void blockSessionEnd(const std::wstring& reason) { fake.sessionBlocks.push_back(reason); }
+void allowSessionEnd() { fake.sessionBlocks.push_back(L"-"); }
 
 void logLine(const wchar_t* format, ...) {
     va_list args;

@@ -13,6 +13,7 @@ struct FakePlatform {
     std::vector<int> closeTimers;
     int closeMessages = 0;
     int fullscreenToggles = 0;
+    std::vector<std::wstring> sessionBlocks;  // each reason set, "-" for each release
     std::vector<std::wstring> logLines;   // formatted messages
     std::vector<std::string> calls;       // names of faked subsystem operations, in call order
     Preflight preflight;                  // what checkInstall finds

@@ -18,6 +18,7 @@ void beginInstall() { record("beginInstall"); }
 Relaunch relaunchElevated() { record("relaunchElevated"); return fake.relaunch; }
 void cancelInstall(InstallJob*) { record("cancelInstall"); }
 void joinInstallWorker(InstallJob&) { record("joinInstallWorker"); }
+bool waitInstallWorker(InstallJob&, unsigned) { record("waitInstallWorker"); return true; }
 
 // audio
 bool audioInit(const void*, size_t, const void*, size_t) { record("audioInit"); return false; }

@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/options.h"
 #include "install/install.h"
+#include "install/install_job.h"
 #include "tests/native/fake_platform.h"
 
 namespace {
@@ -126,6 +127,41 @@ TEST_F(InstallFlow, AnUnattendedOrElevatedStartInstallsOnce) {
         startInstallOnLaunch();
         EXPECT_EQ((int)std::count(fake.calls.begin(), fake.calls.end(), "checkInstall"), c.checks);
     }
+}
+
+// A log-off or shut-down is held while an install runs, with a reason Windows shows, and let
+// through again once the install has ended, however it ended.
+TEST_F(InstallFlow, TheSessionIsHeldOnlyWhileAnInstallRuns) {
+    for (int32_t result : {InstallSucceeded, InstallFailed, InstallCancelled}) {
+        SetUp();
+        options.testInstall = L"D:\\Game";  // no full-bar pause
+        EXPECT_TRUE(sessionMayEnd());
+        startInstall();
+        ASSERT_EQ(fake.sessionBlocks.size(), 1u);
+        EXPECT_NE(fake.sessionBlocks[0].find(L"\u5B89\u88C5"), std::wstring::npos) << "the reason names the install";
+
+        InstallJob* job = new InstallJob();  // what beginInstall would have made
+        app.installJob = job;
+        app.installPhase = 1;
+        EXPECT_FALSE(sessionMayEnd());
+        job->result = result;
+        followInstall();
+        followInstall();
+        EXPECT_EQ(app.installPhase, 0);
+        EXPECT_EQ(fake.sessionBlocks, (std::vector<std::wstring>{fake.sessionBlocks[0], L"-"})) << result;
+        EXPECT_TRUE(sessionMayEnd());
+    }
+}
+
+TEST_F(InstallFlow, TheSessionsEndCancelsAndWaitsForTheWorker) {
+    stopInstallForSessionEnd();  // nothing running: nothing to do
+    EXPECT_TRUE(fake.calls.empty());
+    InstallJob job;
+    app.installJob = &job;
+    app.installPhase = 1;
+    stopInstallForSessionEnd();
+    EXPECT_EQ(fake.calls, (Calls{"cancelInstall", "waitInstallWorker"}));
+    app.installJob = nullptr;
 }
 
 }  // namespace

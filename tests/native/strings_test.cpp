@@ -81,6 +81,7 @@ const char* const allKeys[] = {
     "noPayload",
     "skip",
     "quitInstalling",
+    "sessionBlock",
     "copyright",
     "langTitle"};
 

@@ -3,10 +3,12 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
 #include "app/install_flow.h"
+#include "app/window_win32.h"
 #include "core/app_state.h"
 #include "core/log.h"
 #include "core/options.h"
@@ -188,6 +190,36 @@ TEST_F(InstallRun, CancelDuringTheSecondOfThreeArchives) {
     (void)second;
 }
 
+// Windows announces the end of the session during an install: the query is refused while
+// it runs, and when the session ends anyway the install stops in time, each archive whole
+// (old or new) and no temporary file left; afterwards the query is agreed to.
+TEST_F(InstallRun, TheSessionsEndLeavesEveryArchiveWhole) {
+    archive(L"first.xp3", 40 * MiB, 1);
+    archive(L"second.xp3", 120 * MiB, 2);
+    archive(L"third.xp3", 40 * MiB, 3);
+    for (const wchar_t* name : {L"first.xp3", L"second.xp3", L"third.xp3"})
+        ASSERT_TRUE(writePattern(inGame(name), 3 * MiB, 40));
+    choose(Forced, game);
+    startInstall();
+    ASSERT_NE(app.installJob, nullptr);
+    EXPECT_EQ(windowProc(nullptr, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+    windowProc(nullptr, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    pumpUntilIdle();
+    const struct {
+        const wchar_t* name;
+        int64_t size;
+        uint32_t seed;
+    } installed[] = {{L"first.xp3", 40 * MiB, 1}, {L"second.xp3", 120 * MiB, 2}, {L"third.xp3", 40 * MiB, 3}};
+    for (const auto& a : installed)
+        EXPECT_TRUE(holdsPattern(inGame(a.name), a.size, a.seed) || holdsPattern(inGame(a.name), 3 * MiB, 40))
+            << narrow(a.name) << " is neither the old nor the new archive";
+    EXPECT_TRUE(noTemp());
+    std::vector<std::string> log = logMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(), "session end held: install running"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "session end: install cancelled"), log.end());
+    EXPECT_EQ(windowProc(nullptr, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+}
+
 TEST_F(InstallRun, RefusalsInTheirOrder) {
     archive(L"a.xp3", 10, 1);
     std::wstring notGame = makeFolder(L"not-a-game", root);
@@ -334,6 +366,42 @@ TEST_F(ProtectedFolder, NormalRunRelaunchesElevatedWithItsState) {
     EXPECT_EQ(line.substr(line.size() - expected.size()), expected);
     std::vector<std::string> log = logMessages();
     EXPECT_NE(std::find(log.begin(), log.end(), "elevate: " + narrow(expected)), log.end());
+}
+
+// The worker stores its result and only then ends; the job it reads must outlive it. A poll
+// that freed the job after a timed wait would pass every install above (their workers end
+// at once), so here the thread lingers after its result, as a busy machine can make it.
+std::atomic<bool> lingeringThreadEnded{false};
+
+DWORD WINAPI lingerAfterResult(void* argument) {
+    InstallJob* job = (InstallJob*)argument;
+    job->result.store(InstallSucceeded, std::memory_order_release);
+    Sleep(3000);
+    job->bytesDone.store(job->totalBytes);  // still the job's memory
+    lingeringThreadEnded = true;
+    return 0;
+}
+
+TEST(InstallPollJoin, TheJobIsFreedOnlyAfterItsThreadHasEnded) {
+    AppState saved = app;
+    Options savedOptions = options;
+    app = AppState{};
+    options.testInstall = L"Z:\\unused";  // no full-bar pause: the poll joins at once
+    InstallJob* job = new InstallJob();
+    job->totalBytes = 10;
+    app.installJob = job;
+    app.installPhase = 1;
+    job->thread = CreateThread(nullptr, 0, lingerAfterResult, job, 0, nullptr);
+    ASSERT_NE(job->thread, nullptr);
+    while (job->result.load() == InstallRunning) Sleep(1);
+    InstallOutcome outcome = pollInstall();  // the full bar is shown first
+    EXPECT_EQ(outcome.result, InstallRunning);
+    outcome = pollInstall();
+    EXPECT_EQ(outcome.result, InstallSucceeded);
+    EXPECT_TRUE(lingeringThreadEnded) << "the job was freed while its thread still ran";
+    EXPECT_EQ(app.installJob, nullptr);
+    app = saved;
+    options = savedOptions;
 }
 
 }  // namespace
