@@ -3,6 +3,7 @@
 # closes cleanly on WM_CLOSE, logging start and exit.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
+source "$(dirname "$0")/../harness/driving.sh"
 use_fresh_prefix startup
 
 start_app "$VELNARI_EXE" --silent --lang sc
@@ -19,7 +20,7 @@ kill -0 "$APP_PID" 2>/dev/null || fail "first instance died"
 [ "$(grep -ac '  start ' "$(log_file)")" -eq 2 ] || fail "second instance did not log its start"
 
 title=$(wine "$HWIN" title | tr -d '\r')
-[ "$title" = "纸灯笼与白猫 补丁安装程序" ] || [ -n "$title" ] || fail "no title"
+[ "$title" = "$TITLE_SC" ] || fail "title '$title', expected '$TITLE_SC'"
 
 wine "$HWIN" close
 wait_exit "$APP_PID" 20 || fail "window did not close"
