@@ -68,13 +68,13 @@ endforeach()
 set(VELNARI_WIN64_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
 set(VELNARI_WIN32_DIR ${CMAKE_BINARY_DIR}/win-i686)
 
-# What a publisher takes: the shipped program and its checksum, in one folder.
+# What a publisher takes: the shipped program, signed when the build's environment names a
+# certificate (tools/release/make_release.sh), and its checksum, in one folder.
 set(VELNARI_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 file(MAKE_DIRECTORY ${VELNARI_RELEASE_DIR})
 add_custom_target(release ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELNARI_WIN32_DIR}/VelnariPatchSetup.exe ${VELNARI_RELEASE_DIR}/
-  COMMAND sh -c "sha256sum VelnariPatchSetup.exe > SHA256SUMS"
-  WORKING_DIRECTORY ${VELNARI_RELEASE_DIR}
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tools/release/make_release.sh ${VELNARI_WIN32_DIR}/VelnariPatchSetup.exe
+    ${VELNARI_RELEASE_DIR}
   DEPENDS win_i686
   VERBATIM)
 include(${CMAKE_SOURCE_DIR}/tests/harness/tests.cmake)

@@ -3,7 +3,14 @@
 # carries its manifest, version block, icon group and every picture, film and sound.
 set -euo pipefail
 cd "$VELNARI_RELEASE"
-cmp VelnariPatchSetup.exe "$VELNARI_WIN32/VelnariPatchSetup.exe"
+# A signed release is the build with a signature appended: without it, the same bytes.
+if ! cmp -s VelnariPatchSetup.exe "$VELNARI_WIN32/VelnariPatchSetup.exe"; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  osslsigncode remove-signature -in VelnariPatchSetup.exe -out "$scratch/unsigned.exe" >/dev/null
+  cmp "$scratch/unsigned.exe" "$VELNARI_WIN32/VelnariPatchSetup.exe"
+  rm -rf "$scratch"
+fi
 sha256sum --check --strict SHA256SUMS
 exec /usr/bin/python3 - VelnariPatchSetup.exe <<'PY'
 import sys
