@@ -10,6 +10,8 @@ start_app "$VELNARI_EXE" --silent --lang sc
 wid=$(wait_window 60) || fail "no window"
 wait_log '  start .*--silent --lang sc' 10 || fail "no start line"
 wait_log '  patch: 0 files, 0 bytes' 5 || fail "no patch line"
+# The version the build was given, once, on its own line.
+[ "$(grep -ac "  version ${VELNARI_VERSION//./\\.}"$'\r'"\$" "$(log_file)")" -eq 1 ] || fail "no version line for $VELNARI_VERSION"
 screenshot "$wid" "$TEST_ARTIFACTS/window.png"
 
 # A second start exits with 0 at once and leaves the first one running.
