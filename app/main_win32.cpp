@@ -19,6 +19,7 @@
 #include "render/render.h"
 #include "render/strings.h"
 #include "resources/resource_ids.h"
+#include "resources/version.h"
 #include "screens/intro_format.h"
 
 static const wchar_t windowClassName[] = L"HaldenPatchSetup";
@@ -98,6 +99,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     if (slash != std::wstring::npos) app.selfDir.resize(slash);
 
     logLine(L"start %s", GetCommandLineW());
+    logLine(L"version %S", VELNARI_VERSION_TEXT);
 
     app.uiLanguage = startupLanguage(options.lang, GetUserDefaultUILanguage());
 

@@ -58,6 +58,7 @@ foreach(arch x86_64 i686)
       -DCMAKE_BUILD_TYPE=Release
       -DVELNARI_ASSET_DIR=${VELNARI_ASSET_DIR}
       -DVELNARI_NODE_MODULES=${VELNARI_NODE_MODULES}
+      -DVELNARI_VERSION=${VELNARI_VERSION}
       -DVELNARI_WIN_TESTS=$<IF:$<STREQUAL:${arch},x86_64>,ON,OFF>
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
@@ -68,13 +69,13 @@ endforeach()
 set(VELNARI_WIN64_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
 set(VELNARI_WIN32_DIR ${CMAKE_BINARY_DIR}/win-i686)
 
-# What a publisher takes: the shipped program and its checksum, in one folder.
+# What a publisher takes: the shipped program, signed when the build's environment names a
+# certificate (tools/release/make_release.sh), and its checksum, in one folder.
 set(VELNARI_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 file(MAKE_DIRECTORY ${VELNARI_RELEASE_DIR})
 add_custom_target(release ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELNARI_WIN32_DIR}/VelnariPatchSetup.exe ${VELNARI_RELEASE_DIR}/
-  COMMAND sh -c "sha256sum VelnariPatchSetup.exe > SHA256SUMS"
-  WORKING_DIRECTORY ${VELNARI_RELEASE_DIR}
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tools/release/make_release.sh ${VELNARI_WIN32_DIR}/VelnariPatchSetup.exe
+    ${VELNARI_RELEASE_DIR}
   DEPENDS win_i686
   VERBATIM)
 include(${CMAKE_SOURCE_DIR}/tests/harness/tests.cmake)

@@ -21,15 +21,23 @@ target_compile_options(velnari_win PRIVATE -Wall -Wextra)
 target_link_libraries(velnari_core INTERFACE velnari_win)
 set_property(TARGET velnari_core PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 
+# The version (CMakeLists.txt) written into the version header and the manifest.
+set(VELNARI_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+string(REPLACE "." "," VELNARI_VERSION_NUMBERS "${VELNARI_VERSION}")
+configure_file(${CMAKE_SOURCE_DIR}/resources/version.h.in ${VELNARI_GENERATED_DIR}/resources/version.h @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/app.manifest.in ${VELNARI_GENERATED_DIR}/resources/app.manifest @ONLY)
+
 # The resource script finds generated files through the include path.
 set(rc_file ${CMAKE_SOURCE_DIR}/resources/app.rc)
 set_source_files_properties(${rc_file} PROPERTIES
-  OBJECT_DEPENDS "${VELNARI_ASSET_DIR}/stamp")
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001 -I${VELNARI_ASSET_DIR} -I${CMAKE_SOURCE_DIR}/resources")
+  OBJECT_DEPENDS "${VELNARI_ASSET_DIR}/stamp;${VELNARI_GENERATED_DIR}/resources/version.h;${VELNARI_GENERATED_DIR}/resources/app.manifest")
+set(CMAKE_RC_FLAGS
+  "${CMAKE_RC_FLAGS} -c 65001 -I${VELNARI_ASSET_DIR} -I${VELNARI_GENERATED_DIR}/resources -I${CMAKE_SOURCE_DIR}/resources")
 enable_language(RC)
 
 add_executable(VelnariPatchSetup WIN32 ${CMAKE_SOURCE_DIR}/app/main_win32.cpp ${rc_file})
 target_link_libraries(VelnariPatchSetup PRIVATE velnari_win)
+target_include_directories(VelnariPatchSetup PRIVATE ${VELNARI_GENERATED_DIR})
 target_link_options(VelnariPatchSetup PRIVATE ${VELNARI_STATIC} -municode -mwindows $<$<CONFIG:Release>:-s>)
 set_target_properties(VelnariPatchSetup PROPERTIES OUTPUT_NAME VelnariPatchSetup)
 
@@ -60,8 +68,11 @@ if(VELNARI_WIN_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   file(GLOB win_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/win/*.cpp")
-  add_executable(win_tests ${win_tests})
+  set(test_rc ${CMAKE_SOURCE_DIR}/tests/win/app_icon.rc)
+  set_source_files_properties(${test_rc} PROPERTIES OBJECT_DEPENDS "${VELNARI_ASSET_DIR}/stamp")
+  add_executable(win_tests ${win_tests} ${test_rc})
   target_compile_options(win_tests PRIVATE ${VELNARI_WIN_FLAGS})
+  target_include_directories(win_tests PRIVATE ${VELNARI_GENERATED_DIR})
   target_link_libraries(win_tests PRIVATE velnari_win version GTest::gtest_main)
   target_link_options(win_tests PRIVATE ${VELNARI_STATIC})
 endif()

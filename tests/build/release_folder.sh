@@ -3,9 +3,17 @@
 # carries its manifest, version block, icon group and every picture, film and sound.
 set -euo pipefail
 cd "$VELNARI_RELEASE"
-cmp VelnariPatchSetup.exe "$VELNARI_WIN32/VelnariPatchSetup.exe"
+# A signed release is the build with a signature appended: without it, the same bytes.
+if ! cmp -s VelnariPatchSetup.exe "$VELNARI_WIN32/VelnariPatchSetup.exe"; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  osslsigncode remove-signature -in VelnariPatchSetup.exe -out "$scratch/unsigned.exe" >/dev/null
+  cmp "$scratch/unsigned.exe" "$VELNARI_WIN32/VelnariPatchSetup.exe"
+  rm -rf "$scratch"
+fi
 sha256sum --check --strict SHA256SUMS
 exec /usr/bin/python3 - VelnariPatchSetup.exe <<'PY'
+import os
 import sys
 import pefile
 
@@ -29,7 +37,10 @@ for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 
 manifest = resources.get((RT_MANIFEST, 1), b"").decode("utf-8", "replace")
-for needle in ['name="Halden.VelnariPatchSetup" version="1.0.0.0"', 'level="asInvoker"',
+# The version the build was given (its tree's VELNARI_VERSION) in the manifest and the version block.
+version = os.environ["VELNARI_VERSION"]
+numbers = [int(n) for n in version.split(".")]
+for needle in ['name="Halden.VelnariPatchSetup" version="%s"' % version, 'level="asInvoker"',
                "PerMonitorV2, PerMonitor", 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"',
                "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]:
@@ -42,19 +53,20 @@ for info in getattr(pe, "FileInfo", []):
             for key, value in table.entries.items():
                 strings[key.decode()] = value.decode()
 title = "\u7eb8\u706f\u7b3c\u4e0e\u767d\u732b \u8865\u4e01\u5b89\u88c5\u7a0b\u5e8f"
-for key, value in [("FileVersion", "1.0.0.0"), ("ProductVersion", "1.0.0.0"), ("CompanyName", "HALDEN GAMES"),
+for key, value in [("FileVersion", version), ("ProductVersion", version), ("CompanyName", "HALDEN GAMES"),
                    ("ProductName", title), ("FileDescription", title)]:
     check(strings.get(key) == value, "version %s = %r (have %r)" % (key, value, strings.get(key)))
 fixed = pe.VS_FIXEDFILEINFO[0]
-check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x10000, 0), "fixed file version 1.0.0.0")
-check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x10000, 0), "fixed product version 1.0.0.0")
+want = (numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3])
+check((fixed.FileVersionMS, fixed.FileVersionLS) == want, "fixed file version " + version)
+check((fixed.ProductVersionMS, fixed.ProductVersionLS) == want, "fixed product version " + version)
 
 group = resources.get((RT_GROUP_ICON, 1), b"")
 sizes = set()
 for i in range(int.from_bytes(group[4:6], "little") if len(group) >= 6 else 0):
     entry = group[6 + 14 * i: 20 + 14 * i]
     sizes.add(entry[0] or 256)
-check(sizes >= {16, 24, 32, 48, 256}, "icon group 1 sizes %s" % sorted(sizes))
+check(sizes >= {16, 20, 24, 32, 40, 48, 64, 256}, "icon group 1 sizes %s" % sorted(sizes))
 
 for rid in (101, 102, 103, 104, 105, 106, 110, 111, 112):
     check((RT_RCDATA, rid) in resources, "RCDATA %d present" % rid)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "audio/audio_clip.h"
 #include "resources/resource_ids.h"
+#include "resources/version.h"
 #include "screens/intro_format.h"
 
 namespace {
@@ -258,7 +260,7 @@ TEST_F(Resources, SoundsAre192KbpsStereoMp3AndDecodeToTheirLengths) {
     }
 }
 
-TEST_F(Resources, IconGroupHasTheFiveSizes) {
+TEST_F(Resources, IconGroupHasEverySizeTheShellAsksFor) {
     for (const Program& program : programs()) {
         SCOPED_TRACE(program.name);
         HMODULE module = openProgram(program);
@@ -281,12 +283,24 @@ TEST_F(Resources, IconGroupHasTheFiveSizes) {
             sizes.push_back(width);
         }
         std::sort(sizes.begin(), sizes.end());
-        EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+        EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
         FreeLibrary(module);
     }
 }
 
+// The version the build was given: ctest passes the build tree's VELNARI_VERSION; run by hand,
+// the version this test program was built with.
+std::string givenVersion() {
+    const char* given = getenv("VELNARI_VERSION");
+    return given && *given ? given : VELNARI_VERSION_TEXT;
+}
+
 TEST_F(Resources, ManifestAndVersionBlock) {
+    std::string text = givenVersion();
+    unsigned numbers[4] = {};
+    ASSERT_EQ(sscanf(text.c_str(), "%u.%u.%u.%u", &numbers[0], &numbers[1], &numbers[2], &numbers[3]), 4) << text;
+    std::wstring wide(text.begin(), text.end());
+    std::string manifestIdentity = "name=\"Halden.VelnariPatchSetup\" version=\"" + text + "\"";
     for (const Program& program : programs()) {
         SCOPED_TRACE(program.name);
         HMODULE module = openProgram(program);
@@ -294,7 +308,7 @@ TEST_F(Resources, ManifestAndVersionBlock) {
         Blob manifest = resource(module, 1, RT_MANIFEST);
         std::string text((const char*)manifest.data, manifest.size);
         for (const char* part :
-             {"name=\"Halden.VelnariPatchSetup\" version=\"1.0.0.0\"", "level=\"asInvoker\"",
+             {manifestIdentity.c_str(), "level=\"asInvoker\"",
               "PerMonitorV2, PerMonitor", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
               "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
               "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
@@ -306,10 +320,10 @@ TEST_F(Resources, ManifestAndVersionBlock) {
         VS_FIXEDFILEINFO* fixed = nullptr;
         UINT length = 0;
         ASSERT_TRUE(VerQueryValueW(copy.data(), L"\\", (void**)&fixed, &length));
-        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-        EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-        EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+        EXPECT_EQ(fixed->dwFileVersionMS, numbers[0] << 16 | numbers[1]);
+        EXPECT_EQ(fixed->dwFileVersionLS, numbers[2] << 16 | numbers[3]);
+        EXPECT_EQ(fixed->dwProductVersionMS, numbers[0] << 16 | numbers[1]);
+        EXPECT_EQ(fixed->dwProductVersionLS, numbers[2] << 16 | numbers[3]);
         struct {
             const wchar_t* key;
             const wchar_t* value;
@@ -317,8 +331,8 @@ TEST_F(Resources, ManifestAndVersionBlock) {
             {L"CompanyName", L"HALDEN GAMES"},
             {L"ProductName", L"\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B \u8865\u4E01\u5B89\u88C5\u7A0B\u5E8F"},
             {L"FileDescription", L"\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B \u8865\u4E01\u5B89\u88C5\u7A0B\u5E8F"},
-            {L"FileVersion", L"1.0.0.0"},
-            {L"ProductVersion", L"1.0.0.0"},
+            {L"FileVersion", wide.c_str()},
+            {L"ProductVersion", wide.c_str()},
         };
         for (const auto& s : strings) {
             std::wstring path = std::wstring(L"\\StringFileInfo\\080404B0\\") + s.key;

@@ -66,6 +66,25 @@ protected:
     }
 };
 
+// Width of an icon's colour picture.
+int iconWidth(HICON icon) {
+    ICONINFO info = {};
+    if (!icon || !GetIconInfo(icon, &info)) return 0;
+    BITMAP bitmap = {};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+TEST_F(WindowProc, ClassCarriesTheIconAtTheSystemsLargeAndSmallSizes) {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"VelnariWindowTest", &wc));
+    EXPECT_EQ(iconWidth(wc.hIcon), GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(iconWidth(wc.hIconSm), GetSystemMetrics(SM_CXSMICON));
+}
+
 TEST_F(WindowProc, PressCapturesAndReleaseClicksOnlyOnTheSameElement) {
     // Hit 4 is the full-screen button: its action shows whether a click got through.
     auto regions = std::vector<HitRegion>{region(4, 10, 10, 110, 60), region(9, 200, 10, 300, 60),

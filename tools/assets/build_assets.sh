@@ -48,10 +48,12 @@ pictures() {
   svg_png banner.svg "$work/banner.png"
   svg_png cat_a.svg "$work/cat_a.png"
   svg_png cat_b.svg "$work/cat_b.png"
-  # Icon: 16 and 24 from the pixel-snapped drawing, the rest from the full one.
-  for s in 16 24; do svg_png icon_small.svg "$work/icon$s.png" -w $s -h $s; done
-  for s in 32 48 256; do svg_png icon.svg "$work/icon$s.png" -w $s -h $s; done
-  $IM "$work"/icon{16,24,32,48,256}.png "${png_out[@]}" "$work/app.ico"
+  # Icon: a frame for every size the shell asks for at 100 to 200 % scaling (small icon 16, 20,
+  # 24, 32; large 32, 40, 48, 64; 256 for large views). Up to 24 from the pixel-snapped drawing,
+  # whose plain shapes still read at 20; the rest from the full one.
+  for s in 16 20 24; do svg_png icon_small.svg "$work/icon$s.png" -w $s -h $s; done
+  for s in 32 40 48 64 256; do svg_png icon.svg "$work/icon$s.png" -w $s -h $s; done
+  $IM "$work"/icon{16,20,24,32,40,48,64,256}.png "${png_out[@]}" "$work/app.ico"
   echo "assets: pictures $(since "$t") s"
 }
 

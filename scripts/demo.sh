@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Starts the built installer in a demo sandbox: a private Wine prefix whose Steam library holds a
+# demo game, with demo archives beside the installer. With a display the window opens there;
+# without one it runs on a private Xvfb, takes screenshots, closes it and says where they and the
+# log are.
+#
+#   bash scripts/demo.sh BUILD_TREE DEMO_FOLDER [installer arguments...]
+#
+# The demo folder may be new and empty: the prefix, the demo game and the archives are made
+# here on first use and kept for the next run.
+set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: bash scripts/demo.sh BUILD_TREE DEMO_FOLDER [installer arguments...]" >&2
+  exit 2
+fi
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+demo=$(cd "$2" && pwd)
+shift 2
+
+for f in VelnariPatchSetup.exe hwin.exe; do
+  if [ ! -f "$build/win-x86_64/$f" ]; then
+    echo "$build/win-x86_64/$f is missing: build first (bash scripts/build.sh)" >&2
+    exit 1
+  fi
+done
+for tool in wine wineboot wineserver Xvfb xdotool xdpyinfo import identify; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool is not installed: run bash scripts/setup.sh first" >&2
+    exit 1
+  fi
+done
+
+export VELNARI_BUILD="$build" VELNARI_WIN64="$build/win-x86_64"
+export WINEPREFIX="$demo/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "creating the demo Wine prefix (once)..."
+  # A prefix without its registry is what an interrupted creation leaves: start it again.
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+fi
+# Registry edits reach the prefix files only when its wineserver ends; a server started
+# without a display would also keep the window off the display chosen below.
+wineserver -k >/dev/null 2>&1 || true
+
+# Demo Steam with the game in a second library on D:, and the installer folder as a publisher
+# ships it: the program and the archives side by side.
+source "$source_dir/tests/harness/world.sh"
+make_steam_world "$demo"
+make_installer_folder "$demo/installer" 24 6
+
+# Wine names the profile folder after the account, not after $USER.
+log="$WINEPREFIX/drive_c/users/$(id -un)/Temp/VelnariPatchSetup.log"
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  wine "$INSTALLER_EXE" "$@"
+  echo "log: $log"
+  exit 0
+fi
+why="no display is set"
+[ -n "${DISPLAY:-}" ] && why="the display $DISPLAY could not be opened"
+
+# No display: run it on a private Xvfb, take screenshots along the way, then close it.
+xvfb=""
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; wineserver -k >/dev/null 2>&1 || true' EXIT
+for n in $(seq 200 299); do
+  { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
+  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  if kill -0 "$xvfb" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+    export DISPLAY=":$n"
+    break
+  fi
+  xvfb=""
+done
+if [ -z "$xvfb" ]; then
+  echo "could not start a private Xvfb on any of the displays :200 to :299" >&2
+  exit 1
+fi
+
+# The log may already hold earlier runs of this prefix, or not exist yet.
+logged=0
+[ -f "$log" ] && logged=$(wc -l <"$log")
+logged_since() { # text: whether a line after the earlier runs' holds it (one process, no pipe)
+  awk -v n="$logged" -v text="$1" 'NR > n && index($0, text) { found = 1; exit } END { exit !found }' \
+    "$log" 2>/dev/null
+}
+wine "$INSTALLER_EXE" "$@" >"$demo/wine-output.txt" 2>&1 &
+app=$!
+wid=""
+for _ in $(seq 300); do
+  # Only the shown one: the program's hidden helper windows share its class, and a screenshot
+  # of an unmapped window never returns.
+  wid=$(xdotool search --onlyvisible --class velnaripatchsetup.exe 2>/dev/null | tail -n 1) || true
+  [ -n "$wid" ] && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+# The first frame comes a moment after the window; time the screenshots from it: the intro,
+# the intro's end, and the language sheet that follows it.
+shots="$demo/screenshots"
+rm -rf "$shots"
+mkdir -p "$shots"
+if [ -n "$wid" ]; then
+  for _ in $(seq 300); do logged_since '  render target' && break; sleep 0.1; done
+  for t in 1 5 9; do
+    sleep $((t == 1 ? 1 : 4))
+    timeout 30 import -window "$wid" "$shots/after-${t}s.png" 2>/dev/null || true
+  done
+fi
+# Close it as a user would; if it has not gone within 20 s, say so and stop the prefix's
+# processes, rather than waiting for ever.
+closed=1
+wine "$VELNARI_WIN64/hwin.exe" close >/dev/null 2>&1 || true
+for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then
+  closed=0
+  wineserver -k >/dev/null 2>&1 || true
+fi
+wait "$app" 2>/dev/null || true
+
+taken=$(cd "$shots" && ls -- *.png 2>/dev/null | paste -sd ' ') || true
+echo
+if [ -z "$taken" ]; then
+  echo "The installer ran on a private Xvfb ($why), but no screenshot of its window was taken:"
+  [ -n "$wid" ] || echo "its window never appeared."
+  echo "Wine's own messages are in $demo/wine-output.txt; this run's log lines:"
+  tail -n +$((logged + 1)) "$log" 2>/dev/null || echo "(the program wrote no log)"
+  echo "log: $log"
+  exit 1
+fi
+echo "The installer ran on a private Xvfb ($why) and was closed after its screenshots."
+[ "$closed" -eq 1 ] || echo "It did not close within 20 s of being asked to and was stopped."
+echo "screenshots: $shots"
+echo "  $taken"
+echo "log: $log"
+echo "To see the window yourself, run this where a display is set (a desktop session, or ssh -X):"
+echo "  bash $source_dir/scripts/demo.sh $build $demo"
