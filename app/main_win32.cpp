@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "app/platform.h"
 #include "app/screenshot.h"
+#include "app/system_dlls.h"
 #include "app/window_fit.h"
 #include "app/window_win32.h"
 #include "audio/audio.h"
@@ -74,6 +75,9 @@ static int runMainLoop() {
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    // Before anything can load a DLL by name: from here on none comes from the program's folder.
+    restrictDllSearch();
+
     LARGE_INTEGER value;
     QueryPerformanceFrequency(&value);
     app.clockFrequency = value.QuadPart;

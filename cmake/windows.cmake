@@ -2,7 +2,11 @@
 set(VELNARI_ASSET_DIR "" CACHE PATH "folder of generated resource files")
 option(VELNARI_WIN_TESTS "build the GoogleTest programs that run under Wine" OFF)
 
-set(VELNARI_WIN_LIBS d2d1 dwrite windowscodecs ole32 oleaut32 uuid shell32 shlwapi user32 gdi32 winmm advapi32 comctl32)
+# d2d1, dwrite and winmm come from the delay-load libraries (cmake/delay_load.cmake), so the
+# import table names KnownDLLs only.
+include(${CMAKE_SOURCE_DIR}/cmake/delay_load.cmake)
+set(VELNARI_WIN_LIBS ${VELNARI_DELAY_LOAD_LIBS} windowscodecs ole32 oleaut32 uuid shell32 shlwapi user32 gdi32 advapi32
+  comctl32)
 set(VELNARI_WIN_FLAGS -municode -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601)
 set(VELNARI_STATIC -static -static-libgcc -static-libstdc++)
 

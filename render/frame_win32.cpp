@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/log.h"
 #include "app/platform.h"
+#include "app/system_dlls.h"
 #include "install/install.h"
 #include "render/draw_win32.h"
 #include "render/frame_timing.h"
@@ -100,6 +101,9 @@ void drawMainUiUncached(float w, float h, float alpha) {
 }  // namespace
 
 bool createDeviceIndependentResources() {
+    // Direct2D and DirectWrite are delay-loaded: load them from the system folder first, or
+    // fail here as a system without them would.
+    if (!loadSystemDll(L"d2d1.dll") || !loadSystemDll(L"dwrite.dll")) return false;
     if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
                                  (void**)&renderContext.d2dFactory)))
         return false;
