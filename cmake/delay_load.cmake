@@ -6,6 +6,7 @@
 # module already loaded. A function missing from a .def file fails the link instead of
 # falling back to a static import.
 set(VELNARI_DELAY_LOAD_LIBS)
+set(VELNARI_DELAY_LOAD_DEFS)  # this architecture's .def files
 file(GLOB delay_defs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/delay_load/*.def)
 foreach(def IN LISTS delay_defs)
   get_filename_component(name ${def} NAME_WE)
@@ -28,4 +29,5 @@ foreach(def IN LISTS delay_defs)
   set_target_properties(${name}_delay PROPERTIES IMPORTED_LOCATION ${lib})
   add_dependencies(${name}_delay ${name}_delay_lib)
   list(APPEND VELNARI_DELAY_LOAD_LIBS ${name}_delay)
+  list(APPEND VELNARI_DELAY_LOAD_DEFS ${arch_def})
 endforeach()

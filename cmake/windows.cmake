@@ -47,6 +47,41 @@ foreach(h IN LISTS helpers)
   target_link_options(${name} PRIVATE ${VELNARI_STATIC} -municode)
 endforeach()
 
+# Marker DLLs for tests/e2e/planted_dlls.sh, in markers/: marker.dll records its loads, and one
+# per delay-loaded system DLL also exports what the program imports from it (every export is
+# the failing stub), so a planted copy would satisfy the program's calls. Only the x86_64
+# programs run under Wine.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(marker_source ${CMAKE_SOURCE_DIR}/tests/harness/markers/marker_dll.cpp)
+  set(marker_defs "")
+  foreach(def IN LISTS VELNARI_DELAY_LOAD_DEFS)
+    get_filename_component(name ${def} NAME_WE)
+    file(STRINGS ${def} lines)
+    set(text "")
+    set(in_exports OFF)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^EXPORTS")
+        set(in_exports ON)
+      elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)$")
+        set(line "${CMAKE_MATCH_1} = markerStub")
+      endif()
+      string(APPEND text "${line}\n")
+    endforeach()
+    set(marker_def ${CMAKE_BINARY_DIR}/markers/${name}-marker.def)
+    file(CONFIGURE OUTPUT ${marker_def} CONTENT "${text}" @ONLY)
+    list(APPEND marker_defs ${name} ${marker_def})
+  endforeach()
+  list(APPEND marker_defs marker "")
+  while(marker_defs)
+    list(POP_FRONT marker_defs name def)
+    add_library(marker_${name} SHARED ${marker_source} ${def})
+    target_compile_options(marker_${name} PRIVATE ${VELNARI_WIN_FLAGS})
+    target_link_options(marker_${name} PRIVATE ${VELNARI_STATIC})
+    set_target_properties(marker_${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/markers)
+  endwhile()
+endif()
+
 # Windows benchmark programs (bench/<name>_win32.cpp become <name>.exe), run by the scripts
 # beside them; the other bench sources are native and built by their own scripts.
 file(GLOB bench_programs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*_win32.cpp")
