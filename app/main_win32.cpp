@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/options.h"
 #include "core/platform.h"
+#include "core/system_dlls.h"
 #include "install/install.h"
 #include "location/location.h"
 #include "render/render.h"
@@ -78,6 +79,9 @@ static int runMainLoop() {
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    // Before anything can load a DLL by name: from here on none comes from the program's folder.
+    restrictDllSearch();
+
     LARGE_INTEGER value;
     QueryPerformanceFrequency(&value);
     app.clockFrequency = value.QuadPart;

@@ -9,6 +9,7 @@
 #include "audio/audio.h"
 #include "audio/audio_mixer.h"
 #include "core/log.h"
+#include "core/system_dlls.h"
 
 namespace {
 
@@ -97,8 +98,9 @@ bool audioInit(const void* bgmData, size_t bgmSize, const void* introData, size_
     format.wBitsPerSample = 16;
     format.cbSize = 0;
     HWAVEOUT device = nullptr;
-    if (!e.bufferEvent || waveOutOpen(&device, WAVE_MAPPER, &format, (DWORD_PTR)e.bufferEvent, 0, CALLBACK_EVENT) !=
-                              MMSYSERR_NOERROR) {
+    // winmm is delay-loaded: without it from the system folder there is no device to open.
+    if (!e.bufferEvent || !loadSystemDll(L"winmm.dll") ||
+        waveOutOpen(&device, WAVE_MAPPER, &format, (DWORD_PTR)e.bufferEvent, 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
         e.device = nullptr;
         noDevice();
         return false;

@@ -2,7 +2,11 @@
 set(VELNARI_ASSET_DIR "" CACHE PATH "folder of generated resource files")
 option(VELNARI_WIN_TESTS "build the GoogleTest programs that run under Wine" OFF)
 
-set(VELNARI_WIN_LIBS d2d1 dwrite windowscodecs ole32 oleaut32 uuid shell32 shlwapi user32 gdi32 winmm advapi32 comctl32)
+# d2d1, dwrite and winmm come from the delay-load libraries (cmake/delay_load.cmake), so the
+# import table names KnownDLLs only.
+include(${CMAKE_SOURCE_DIR}/cmake/delay_load.cmake)
+set(VELNARI_WIN_LIBS ${VELNARI_DELAY_LOAD_LIBS} windowscodecs ole32 oleaut32 uuid shell32 shlwapi user32 gdi32 advapi32
+  comctl32)
 set(VELNARI_WIN_FLAGS -municode -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601)
 set(VELNARI_STATIC -static -static-libgcc -static-libstdc++)
 
@@ -50,6 +54,41 @@ foreach(h IN LISTS helpers)
   target_link_libraries(${name} PRIVATE ${VELNARI_WIN_LIBS})
   target_link_options(${name} PRIVATE ${VELNARI_STATIC} -municode)
 endforeach()
+
+# Marker DLLs for tests/e2e/planted_dlls.sh, in markers/: marker.dll records its loads, and one
+# per delay-loaded system DLL also exports what the program imports from it (every export is
+# the failing stub), so a planted copy would satisfy the program's calls. Only the x86_64
+# programs run under Wine.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(marker_source ${CMAKE_SOURCE_DIR}/tests/harness/markers/marker_dll.cpp)
+  set(marker_defs "")
+  foreach(def IN LISTS VELNARI_DELAY_LOAD_DEFS)
+    get_filename_component(name ${def} NAME_WE)
+    file(STRINGS ${def} lines)
+    set(text "")
+    set(in_exports OFF)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^EXPORTS")
+        set(in_exports ON)
+      elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)$")
+        set(line "${CMAKE_MATCH_1} = markerStub")
+      endif()
+      string(APPEND text "${line}\n")
+    endforeach()
+    set(marker_def ${CMAKE_BINARY_DIR}/markers/${name}-marker.def)
+    file(CONFIGURE OUTPUT ${marker_def} CONTENT "${text}" @ONLY)
+    list(APPEND marker_defs ${name} ${marker_def})
+  endforeach()
+  list(APPEND marker_defs marker "")
+  while(marker_defs)
+    list(POP_FRONT marker_defs name def)
+    add_library(marker_${name} SHARED ${marker_source} ${def})
+    target_compile_options(marker_${name} PRIVATE ${VELNARI_WIN_FLAGS})
+    target_link_options(marker_${name} PRIVATE ${VELNARI_STATIC})
+    set_target_properties(marker_${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/markers)
+  endwhile()
+endif()
 
 # Windows benchmark programs (bench/<name>_win32.cpp become <name>.exe), run by the scripts
 # beside them; the other bench sources are native and built by their own scripts.

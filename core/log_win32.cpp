@@ -2,6 +2,18 @@
 
 #include "core/log.h"
 
+// The elevated instance writes here too, into the user's temporary folder, where anything running
+// as the user can put a symbolic link, a junction or a hard link at the log's name and have
+// administrator rights append to a file of its choosing. The name is opened without following a
+// reparse point, and the file is written only when it is a plain file with no other name; a
+// line that cannot go to such a file is lost, like any line the log cannot take.
+static bool isOwnLogFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return false;
+    return info.nNumberOfLinks <= 1;
+}
+
 void logLine(const wchar_t* format, ...) {
     if (logPath.empty()) return;
     va_list args;
@@ -17,11 +29,14 @@ void logLine(const wchar_t* format, ...) {
     // keeps this process's writers in turn.
     static SRWLOCK lock = SRWLOCK_INIT;
     AcquireSRWLockExclusive(&lock);
-    HANDLE file = CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, 0, nullptr);
+    HANDLE file = CreateFileW(logPath.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+        if (isOwnLogFile(file)) {
+            DWORD written = 0;
+            WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+        }
         CloseHandle(file);
     }
     ReleaseSRWLockExclusive(&lock);

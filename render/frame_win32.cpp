@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/log.h"
 #include "core/platform.h"
+#include "core/system_dlls.h"
 #include "render/draw_win32.h"
 #include "render/frame_timing.h"
 #include "render/images_win32.h"
@@ -89,8 +90,10 @@ bool ensureLayer(float w, float h) {
     return true;
 }
 
-
 bool createDeviceIndependentResources() {
+    // Direct2D and DirectWrite are delay-loaded: load them from the system folder first, or
+    // fail here as a system without them would.
+    if (!loadSystemDll(L"d2d1.dll") || !loadSystemDll(L"dwrite.dll")) return false;
     if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
                                  (void**)&renderContext.d2dFactory)))
         return false;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The shipped i686 program is a PE32 GUI executable that needs only system DLLs.
+# The shipped i686 program is a PE32 GUI executable, and it and the x86_64 program the tests run
+# import statically only from KnownDLLs and nothing newer than Windows 7.
 set -euo pipefail
 exe="$VELNARI_WIN32/VelnariPatchSetup.exe"
 desc=$(file -b "$exe")
@@ -8,10 +9,49 @@ case "$desc" in
   "PE32 executable (GUI) Intel 80386"*) ;;
   *) echo "not a PE32 GUI executable: $desc" >&2; exit 1 ;;
 esac
-system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|d2d1|dwrite|windowscodecs|winmm|msvcrt|comctl32|comdlg32)\.dll$'
-bad=0
-for dll in $(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}'); do
-    echo "imports $dll"
-    [[ "$dll" =~ $system_dlls ]] || { echo "non-system DLL: $dll" >&2; bad=1; }
-done
-exit $bad
+exec /usr/bin/python3 - "$exe" "$VELNARI_WIN64/VelnariPatchSetup.exe" <<'PY'
+import sys
+import pefile
+
+# Windows loads a KnownDLL only from the system folder. Any other DLL in the import table is
+# looked for in the program's own folder first, before the program's first line could limit
+# the search, so those are loaded at run time from the system folder instead. These names are
+# KnownDLLs from Windows 7 to Windows 11 alike (combase and shcore are not on Windows 7; urlmon,
+# wininet, iertutil, usp10 and lpk no longer are).
+known_dlls = {
+    "advapi32", "clbcatq", "comdlg32", "difxapi", "gdi32", "imagehlp", "imm32", "kernel32", "msctf", "msvcrt",
+    "normaliz", "nsi", "ole32", "oleaut32", "psapi", "rpcrt4", "sechost", "setupapi", "shell32", "shlwapi",
+    "user32", "wldap32", "ws2_32",
+}
+# Windows 7's own export lists cannot be read here. These are the later functions this program
+# or its runtime would reach for: the DLL search calls (Windows 8, or Windows 7 only with its
+# update KB2533623, so the program resolves them at run time) and the Windows 8 clock and file
+# calls that newer runtimes pick.
+newer_than_windows7 = {
+    "SetDefaultDllDirectories", "AddDllDirectory", "RemoveDllDirectory", "GetSystemTimePreciseAsFileTime",
+    "CreateFile2", "GetCurrentThreadStackLimits", "SetThreadDescription", "GetThreadDescription",
+}
+
+problems = []
+for path in sys.argv[1:]:
+    pe = pefile.PE(path)
+    print(path)
+    header = pe.OPTIONAL_HEADER
+    for what, version in (("operating system", (header.MajorOperatingSystemVersion, header.MinorOperatingSystemVersion)),
+                          ("subsystem", (header.MajorSubsystemVersion, header.MinorSubsystemVersion))):
+        print("  %s version %d.%d" % ((what,) + version))
+        if version > (6, 1):
+            problems.append("%s: %s version %d.%d is newer than Windows 7" % ((path, what) + version))
+    for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        dll = entry.dll.decode().lower()
+        print("  imports " + dll)
+        if not dll.endswith(".dll") or dll[:-4] not in known_dlls:
+            problems.append("%s: imports %s, which is not a KnownDLL" % (path, dll))
+        for function in entry.imports:
+            name = function.name.decode() if function.name else ""
+            if name in newer_than_windows7:
+                problems.append("%s: imports %s!%s, which is newer than Windows 7" % (path, dll, name))
+for problem in problems:
+    print(problem, file=sys.stderr)
+sys.exit(1 if problems else 0)
+PY

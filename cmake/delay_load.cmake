@@ -1,0 +1,33 @@
+# Delay-load import libraries for the system DLLs that are not KnownDLLs. Windows looks for
+# such a DLL in the program's own folder first, where a player's Downloads folder may hold
+# anything; linking them through these libraries keeps them out of the import table, so the
+# loader never searches for them at start-up. The program loads each one by its full system
+# path before its first call (core/system_dlls.h), and the delay-load helper then finds the
+# module already loaded. A function missing from a .def file fails the link instead of
+# falling back to a static import.
+set(VELNARI_DELAY_LOAD_LIBS)
+set(VELNARI_DELAY_LOAD_DEFS)  # this architecture's .def files
+file(GLOB delay_defs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/delay_load/*.def)
+foreach(def IN LISTS delay_defs)
+  get_filename_component(name ${def} NAME_WE)
+  file(READ ${def} text)
+  set(kill_at --kill-at)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    # x86_64 has one calling convention and no argument-size suffix.
+    string(REGEX REPLACE "@[0-9]+" "" text "${text}")
+    set(kill_at)
+  endif()
+  set(arch_def ${CMAKE_BINARY_DIR}/delay_load/${name}.def)
+  file(CONFIGURE OUTPUT ${arch_def} CONTENT "${text}" @ONLY)
+  set(lib ${CMAKE_BINARY_DIR}/delay_load/lib${name}_delay.a)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${CMAKE_DLLTOOL} --input-def ${arch_def} --output-delaylib ${lib} ${kill_at}
+    DEPENDS ${arch_def}
+    VERBATIM)
+  add_custom_target(${name}_delay_lib DEPENDS ${lib})
+  add_library(${name}_delay STATIC IMPORTED)
+  set_target_properties(${name}_delay PROPERTIES IMPORTED_LOCATION ${lib})
+  add_dependencies(${name}_delay ${name}_delay_lib)
+  list(APPEND VELNARI_DELAY_LOAD_LIBS ${name}_delay)
+  list(APPEND VELNARI_DELAY_LOAD_DEFS ${arch_def})
+endforeach()
