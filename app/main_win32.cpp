@@ -6,6 +6,7 @@
 #include "app/install_flow.h"
 #include "app/location_flow.h"
 #include "app/screenshot.h"
+#include "app/taskbar_win32.h"
 #include "app/window_fit.h"
 #include "app/window_win32.h"
 #include "audio/audio.h"
@@ -65,7 +66,7 @@ static int runMainLoop() {
             DispatchMessageW(&msg);
         }
         if (IsIconic((HWND)app.mainWindow)) {
-            WaitMessage();
+            waitWhileMinimised();
             continue;
         }
         double t0 = clockNow();
@@ -174,6 +175,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         return 1;
     }
     app.mainWindow = window;
+    watchTaskbarButton(window);
 
     buildIconGeometries();
     app.frameTime = clockNow();
@@ -214,6 +216,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     releaseDeviceIndependentResources();
     audioShutdown();
+    releaseTaskbar();
     CoUninitialize();
     logLine(L"exit");
     return 0;
