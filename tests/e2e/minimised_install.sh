@@ -17,20 +17,28 @@ cp "$VELNARI_EXE" "$dist/"
 head -c 300M /dev/urandom > "$dist/data.xp3"
 echo stub > "$game/Velnari.exe"
 game_win=$(winpath "$game")
+wineserver -p  # one warm wineserver, so no start waits on the server's own start-up
 
 # Starts the installer with the helper ready to minimise its window the moment it is shown.
 # (start_app waits for a first frame, which a minimised window never draws.)
 start_minimised() {
     rm -f "$game/data.xp3"
-    wine "$HWIN" minimize-shown >/dev/null 2>&1 &
+    local said="$TEST_ARTIFACTS/helper.txt" waited=0
+    : > "$said"
+    wine "$HWIN" minimize-shown >"$said" 2>/dev/null &
     HELPER_PID=$!
-    sleep 1
+    until grep -q polling "$said"; do
+        sleep 0.05
+        waited=$((waited + 1))
+        [ "$waited" -lt 1200 ] || fail "the minimising helper did not start"
+    done
     WINEDEBUG=-all,err+all wine "$dist/VelnariPatchSetup.exe" "$@" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1 &
     APP_PID=$!
     wait "$HELPER_PID" || fail "the window was never shown"
-    # The point of the test: the install is still running in a minimised window.
-    [ "$(wine "$HWIN" iconic 2>/dev/null | tr -d '\r')" = yes ] || fail "the window is not minimised"
+    # The point of the test: the install is still running in a minimised window. The log is
+    # read first; asking Wine whether the window is minimised takes a process start.
     [ "$(log_count '  install ok in ')" -eq "$oks" ] || fail "the install ended before the window was minimised"
+    [ "$(wine "$HWIN" iconic 2>/dev/null | tr -d '\r')" = yes ] || fail "the window is not minimised"
 }
 
 # run_unattended <label> <arguments...>
