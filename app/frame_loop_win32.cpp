@@ -1,5 +1,6 @@
 // What happens once per frame before and after the drawing: the decisions a frame can bring
-// (an install that ended, a film that ran out) are taken here, so the painters only draw.
+// (an install that ended, a film that ran out) are taken here, so the painters only draw. A
+// minimised window draws no frames but still follows a running install.
 #include <windows.h>
 
 #include "app/actions.h"

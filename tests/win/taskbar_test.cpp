@@ -81,6 +81,7 @@ class TaskbarButton : public ::testing::Test {
 protected:
     std::wstring root, source, game;
     HWND window = nullptr, other = nullptr;
+    TaskbarHooks systemHooks = {};
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -104,6 +105,7 @@ protected:
         recorder.calls.clear();
         flashes.clear();
         shellHasList = true;
+        systemHooks = taskbarHooks;
         taskbarHooks = {recordingList, recordFlash};
 
         // A plain window: the test takes the frame loop's place, and nothing here should draw.
@@ -132,7 +134,7 @@ protected:
             delete app.installJob;
         }
         releaseTaskbar();
-        taskbarHooks = {nullptr, nullptr};
+        taskbarHooks = systemHooks;
         if (other) DestroyWindow(other);
         if (window) DestroyWindow(window);
         drain();
