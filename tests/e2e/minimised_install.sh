@@ -13,20 +13,25 @@ dist="$root/dist"
 game="$root/game"
 mkdir -p "$dist" "$game"
 cp "$VELNARI_EXE" "$dist/"
-# Large enough that the copy is still running when the window has been minimised.
-head -c 300M /dev/urandom > "$dist/data.xp3"
+# Large enough that the copy usually outlasts the window's first frames and the minimise.
+head -c 500M /dev/urandom > "$dist/data.xp3"
 echo stub > "$game/Velnari.exe"
 game_win=$(winpath "$game")
 wineserver -p  # one warm wineserver, so no start waits on the server's own start-up
 
 # Starts the installer with the helper ready to minimise its window the moment it is shown.
-# (start_app waits for a first frame, which a minimised window never draws.)
+# (start_app waits for a first frame, which a minimised window never draws.) Returns 1 when the
+# install had already ended by the time the window was minimised: on a loaded machine the first
+# frames can outlast the copy, and such a run shows nothing about a minimised window.
 start_minimised() {
     rm -f "$game/data.xp3"
+    oks=$(log_count '  install ok in ')
+    exits=$(log_count '  exit')
+    installs=$(log_count '  install -> ')
     local said="$TEST_ARTIFACTS/helper.txt" waited=0
     : > "$said"
     wine "$HWIN" minimize-shown >"$said" 2>/dev/null &
-    HELPER_PID=$!
+    local helper=$!
     until grep -q polling "$said"; do
         sleep 0.05
         waited=$((waited + 1))
@@ -34,22 +39,33 @@ start_minimised() {
     done
     WINEDEBUG=-all,err+all wine "$dist/VelnariPatchSetup.exe" "$@" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1 &
     APP_PID=$!
-    wait "$HELPER_PID" || fail "the window was never shown"
-    # The point of the test: the install is still running in a minimised window. The log is
-    # read first; asking Wine whether the window is minimised takes a process start.
-    [ "$(log_count '  install ok in ')" -eq "$oks" ] || fail "the install ended before the window was minimised"
+    wait "$helper" || fail "the window was never shown"
+    # The log is read first; asking Wine whether the window is minimised takes a process start.
+    if [ "$(log_count '  install ok in ')" -ne "$oks" ]; then
+        echo "$*: the install ended before the window was minimised" >>"$TEST_ARTIFACTS/environment-retries.txt"
+        return 1
+    fi
     [ "$(wine "$HWIN" iconic 2>/dev/null | tr -d '\r')" = yes ] || fail "the window is not minimised"
+}
+
+# Up to three starts until one is minimised while its install runs.
+start_minimised_install() {
+    local attempt
+    for attempt in 1 2 3; do
+        start_minimised "$@" && return 0
+        # That run ended shown; past the full bar's moment a close is plain.
+        sleep 3
+        wine "$HWIN" close >/dev/null 2>&1
+        wait_exit "$APP_PID" 60 || fail "a run that ended shown did not close"
+    done
+    fail "three times the install ended before the window was minimised"
 }
 
 # run_unattended <label> <arguments...>
 run_unattended() {
     local label=$1
     shift
-    oks=$(log_count '  install ok in ')
-    local exits installs
-    exits=$(log_count '  exit')
-    installs=$(log_count '  install -> ')
-    start_minimised "$@"
+    start_minimised_install "$@"
     wait_exit "$APP_PID" 120 || fail "$label: a minimised test install did not end by itself"
     [ "$EXIT_CODE" -eq 0 ] || fail "$label: exit code $EXIT_CODE"
     [ "$(log_count '  install ok in ')" -eq $((oks + 1)) ] || fail "$label: no success logged"
@@ -66,8 +82,7 @@ run_unattended "elevated test install" --silent --elevated --lang sc --dir "$gam
 # An interactive elevated instance: its success is seen and its done sheet opened while the
 # window stays minimised. Had the end waited for a frame, the close below would find an install
 # still running and ask whether to cancel it, and the program would not exit.
-oks=$(log_count '  install ok in ')
-start_minimised --silent --elevated --lang sc --dir "$game_win"
+start_minimised_install --silent --elevated --lang sc --dir "$game_win"
 wait_log_count '  install ok in ' "$oks" 120 || fail "elevated: no success logged while minimised"
 # The full bar is held 0.75 s before the done sheet; the minimised window looks every 250 ms.
 sleep 3
