@@ -7,6 +7,7 @@
 #include "app/instance_rule.h"
 #include "app/location_flow.h"
 #include "app/screenshot.h"
+#include "app/taskbar_win32.h"
 #include "app/window_fit.h"
 #include "app/window_win32.h"
 #include "audio/audio.h"
@@ -68,7 +69,7 @@ static int runMainLoop() {
             DispatchMessageW(&msg);
         }
         if (IsIconic((HWND)app.mainWindow)) {
-            WaitMessage();
+            waitWhileMinimised();
             continue;
         }
         double t0 = clockNow();
@@ -181,6 +182,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         return 1;
     }
     app.mainWindow = window;
+    watchTaskbarButton(window);
 
     buildIconGeometries();
     app.frameTime = clockNow();
@@ -207,6 +209,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     releaseDeviceIndependentResources();
     audioShutdown();
+    releaseTaskbar();
     CoUninitialize();
     logLine(L"exit");
     return 0;

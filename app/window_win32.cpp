@@ -6,6 +6,7 @@
 #include "app/input.h"
 #include "app/install_flow.h"
 #include "app/location_flow.h"
+#include "app/taskbar_win32.h"
 #include "core/app_state.h"
 #include "core/options.h"
 #include "core/platform.h"
@@ -72,6 +73,11 @@ void toggleFullscreen() {
 }
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A registered message has no fixed number to switch on.
+    if (message == taskbarButtonMessage() && message != 0) {
+        onTaskbarButtonCreated();
+        return 0;
+    }
     if ((message >= 0x0100 && message <= 0x0109) || (message >= 0x0200 && message <= 0x020E) ||
         message == WM_SIZE || message == WM_TIMER || message == WM_MOUSELEAVE || message == WM_DPICHANGED ||
         message == WM_APP + 1)

@@ -11,3 +11,9 @@ bool registerWindowClass(const wchar_t* name);
 // One frame of the window: the target, the hover easing, the install's progress and outcome,
 // the intro's end, then the drawing.
 void renderFrame();
+// The install's share of a frame, also taken while minimised: polls the install, acts on its
+// outcome and shows it on the taskbar button.
+void followInstallStep();
+// A minimised window's turn of the main loop: waits for a message; while an install runs, at
+// most 250 ms, and then takes the install's step without drawing.
+void waitWhileMinimised();

@@ -7,7 +7,8 @@
 # file system allows it) and the copy engine alone, without a window.
 #
 # The installer runs twice per round: once with its window minimised from the start (the
-# main loop then waits for messages and draws nothing) and once with the window shown. Under
+# main loop then draws nothing and only looks at the install every 250 ms) and once with the
+# window shown. Under
 # Wine the window is drawn in software (Direct2D on wined3d on Mesa's llvmpipe) on the same
 # cores as the copy, where a player's graphics card does it instead (bench/frame_cost.sh shows
 # what one frame costs here). For both installer runs the bench prints which threads used the
@@ -139,8 +140,6 @@ install_once() {
 
     if [ -n "$helper" ]; then
         wait "$helper" || fail "the window was not minimised"
-        # A minimised window draws nothing, so the finished install shows once it is restored.
-        wine "$HWIN" restore
     fi
     wait_exit "$APP_PID" 600 || fail "install did not end"
     grep -aq "install ok in" "$(log_file)" || fail "install failed"

@@ -7,7 +7,8 @@
 //   hwin foreground      prints yes when it is the foreground window, else no
 //   hwin minimize        minimises it; hwin iconic prints yes when it is minimised
 //   hwin restore         restores it from minimised
-//   hwin minimize-shown  waits up to 60 s for the window to be shown, then minimises it
+//   hwin minimize-shown  prints "polling", waits up to 60 s for the window to be shown, then
+//                        minimises it
 //   hwin resize W H      asks for an outer size of W x H as sizing with the mouse would
 #include <windows.h>
 
@@ -19,7 +20,10 @@ static const wchar_t windowClass[] = L"HaldenPatchSetup";
 int wmain(int argc, wchar_t** argv) {
     const wchar_t* verb = argc > 1 ? argv[1] : L"find";
     if (!wcscmp(verb, L"minimize-shown")) {
-        // Polls so it can be started before the program and catch the window at once.
+        // Polls so it can be started before the program and catch the window at once; says so
+        // first, so a caller can wait for it to be ready rather than guess.
+        printf("polling\n");
+        fflush(stdout);
         for (int i = 0; i < 6000; ++i) {
             HWND shown = FindWindowW(windowClass, nullptr);
             if (shown && IsWindowVisible(shown)) {

@@ -71,6 +71,33 @@ TEST(InstallMath, LongGapKeepsTwoSamples) {
     EXPECT_EQ(samples.front().time, 30.5);
 }
 
+// A minimised window samples four times a second instead of sixty, and the copy may change pace
+// meanwhile (the disk cache fills): the speed follows the new pace within the two-second window
+// and never jumps when frames come back; the remaining time follows from it.
+TEST(InstallMath, SpeedStaysSensibleThroughAMinimisedStretch) {
+    const struct {
+        double seconds, interval, rate;  // a stretch of polls at one cadence and copy speed
+    } stretches[] = {
+        {3, 1.0 / 60, 100e6},  // shown
+        {20, 0.25, 40e6},      // minimised, slower disk
+        {3, 1.0 / 60, 40e6},   // shown again
+    };
+    const int64_t total = 2'000'000'000;
+    std::vector<SpeedSample> samples;
+    double speed = 0, t = 0, last = 0, bytes = 0;
+    for (const auto& s : stretches) {
+        for (double end = t + s.seconds; t < end - 1e-9; t += s.interval) {
+            bytes += s.rate * (t - last);
+            last = t;
+            sampleInstallSpeed(samples, t, (int64_t)bytes, speed);
+            EXPECT_LE(samples.size(), 2u * 60 + 2) << "at " << t;
+            // Two and a half seconds into a stretch the old pace has left the window.
+            if (t > 5.5) EXPECT_NEAR(speed, s.rate, s.rate * 0.05) << "at " << t;
+        }
+    }
+    EXPECT_NEAR(remainingSeconds((int64_t)bytes, total, speed), (total - bytes) / 40e6, 1.0);
+}
+
 TEST(InstallMath, FractionAndRemainingTime) {
     EXPECT_EQ(installFraction(0, 0), 0);
     EXPECT_EQ(installFraction(5, 10), 0.5);
