@@ -1,5 +1,5 @@
 // Controller operations that clicks and keys trigger. Portable; platform effects go through
-// app/platform.h.
+// core/platform.h.
 #pragma once
 #include <string>
 
