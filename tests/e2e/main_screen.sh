@@ -11,18 +11,21 @@ pictures="$VELNARI_BUILD/pictures/main_screen"
 rm -rf "$pictures"
 mkdir -p "$pictures"
 
-# Steam lists thousands of libraries, with long names that share most of their length, before
-# the one holding the game, so detection takes long enough to be seen. D: is the last library.
+# Detection must take long enough to be seen, with a library list of a size the program reads
+# (it stops after a few dozen libraries). Each listed library is spelled in capitals in a folder
+# that also holds tens of thousands of files, so every look-up under it makes Wine search that
+# folder for the name in another letter case. D: is the last library.
 make_steam_world "$root"
 library_list="$WINEPREFIX/drive_c/Program Files (x86)/Steam/steamapps/libraryfolders.vdf"
 long=$(printf 'a%.0s' $(seq 150))
 mkdir -p "$WINEPREFIX/drive_c/libs/$long"
-(cd "$WINEPREFIX/drive_c/libs/$long" && seq -f 'l%05g' 1 8000 | xargs mkdir -p)
-write_library_list() { # number of libraries before D:
-    awk -v n="$1" -v long="$long" 'BEGIN {
+(cd "$WINEPREFIX/drive_c/libs/$long" && seq -f 'l%05g' 1 62 | xargs mkdir -p && seq -f 'f%06g' 1 20000 | xargs touch)
+LONG_CAPITALS=$(echo "$long" | tr a-z A-Z)
+write_library_list() { # number of libraries before D: (at most 62)
+    awk -v n="$1" -v long="$LONG_CAPITALS" 'BEGIN {
         printf "\"libraryfolders\"\n{\n"
         for (i = 1; i <= n + 1; i++) {
-            path = i <= n ? sprintf("C:\\\\libs\\\\%s\\\\l%05d", long, i) : "D:\\\\"
+            path = i <= n ? sprintf("C:\\\\LIBS\\\\%s\\\\L%05d", long, i) : "D:\\\\"
             printf "\t\"%d\"\n\t{\n\t\t\"path\"\t\t\"%s\"\n\t}\n", i, path
         }
         printf "}\n" }' >"$library_list"
@@ -175,7 +178,7 @@ run_size() { # WxH
     grep -aq '  install -> ' "$(log_file)" && fail "a press released elsewhere started an install at $SIZE"
 
     # Detecting: a search through the long list, still running while both pictures are taken.
-    write_library_list 8000
+    write_library_list 62
     click_canvas $REDETECT_AT
     away
     shoot_both detecting

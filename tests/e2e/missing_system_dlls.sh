@@ -27,8 +27,10 @@ for missing in d2d1 dwrite; do
     xdotool key --window "$box" Return
     wait_exit "$APP_PID" 30 || fail "without $missing: the program did not end after its message"
     [ "$EXIT_CODE" -eq 1 ] || fail "without $missing: exit code $EXIT_CODE"
-    [ "$(grep -ac . "$(log_file)")" -eq 1 ] && grep -aq '  start ' "$(log_file)" ||
-        fail "without $missing: the log holds more than its start line"
+    # The start and version lines come before any DLL is needed; nothing after them.
+    [ "$(grep -ac . "$(log_file)")" -eq 2 ] && grep -aq '  start ' "$(log_file)" &&
+        grep -aq '  version ' "$(log_file)" ||
+        fail "without $missing: the log holds more than its start and version lines"
     [ ! -e "$TEST_ARTIFACTS/$missing.png" ] || fail "without $missing: a picture was written"
 done
 
