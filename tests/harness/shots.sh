@@ -59,3 +59,32 @@ check_shot() {
         SHOTS_FAILURES=$((SHOTS_FAILURES + 1))
     fi
 }
+
+# Reference pictures are stored as the 2x2 mean of a shot: a 1-pixel line moved by 2 pixels, a
+# changed colour or a text in another size still shows, and the whole set stays a few MiB.
+# reference_form shot.png out.png
+reference_form() {
+    /usr/bin/convert "$1" -scale 50% -strip -define png:exclude-chunks=date,time -define png:compression-level=9 "$2"
+}
+
+# same_as_reference name reference.png: compares the shot $SHOTS_OUT/name.png in reference form
+# with the reference. A pixel counts as changed when its colour moved by more than 2 % (a step
+# of about 5 in 255): that is above any rounding and below any colour a painter would choose.
+# On a difference prints the count, keeps $SHOTS_OUT/name-diff.png (changed pixels in red over
+# the faded reference) and returns 1.
+same_as_reference() {
+    local name=$1 reference=$2 small="$SHOTS_OUT/$name-reduced.png" diff="$SHOTS_OUT/$name-diff.png" out code
+    reference_form "$SHOTS_OUT/$name.png" "$small"
+    out=$(/usr/bin/compare -metric AE -fuzz 2% "$small" "$reference" "$diff" 2>&1)
+    code=$?
+    if [ "$code" -eq 0 ] && [ "$(printf '%.0f' "$out" 2>/dev/null)" = 0 ]; then
+        rm -f "$diff" "$small"
+        return 0
+    fi
+    if [ "$code" -le 1 ] && printf '%.0f' "$out" >/dev/null 2>&1; then
+        echo "FAIL $name: $(printf '%.0f' "$out") pixels differ from the reference (see $diff)" >&2
+    else
+        echo "FAIL $name: not comparable with the reference: $out" >&2
+    fi
+    return 1
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Every state screenshot mode names, in both languages at 1920x1080 and one at 1280x720, drawn
+# and compared with its reference picture in tests/pictures/. The renderer is software and
+# pinned by the system's packages, so a picture only changes when a painter does: a moved
+# rectangle, a changed colour, a missing text or another font. A failure names the state and
+# keeps the new picture and a difference image (changed pixels in red) beside the artefacts.
+#
+# After an intended change of the screens, rewrite the references and review them in the diff
+# of the commit:   bash scripts/update_pictures.sh
+set -uo pipefail
+source "$(dirname "$0")/../harness/lib.sh"
+source "$(dirname "$0")/../harness/shots.sh"
+use_fresh_prefix screen_pictures
+
+# The summary panel and the location card show the volume's size and free space: the game
+# folder lies on a volume of a fixed size, so those figures are the same on every machine.
+games="$WINEPREFIX/drive_c/Games"
+mkdir -p "$games"
+mount -t tmpfs -o size=200g tmpfs "$games" || fail "cannot mount the game volume"
+trap 'rc=$?; umount "$games" 2>/dev/null; (exit $rc); harness_finish' EXIT
+shots_setup
+
+PICTURES="$VELNARI_SOURCE/tests/pictures"
+UPDATE=${VELNARI_UPDATE_PICTURES:-}
+[ -n "$UPDATE" ] && mkdir -p "$PICTURES"
+
+# name state lang size. "main" is the plain main screen (no --state); "-" is the default size.
+cases=()
+for lang in sc tc; do
+    for state in main intro lang notfound invalid installing complete done error pickedfound picked hover; do
+        cases+=("$state-$lang $state $lang -")
+    done
+done
+cases+=("installing-sc-1280x720 installing sc 1280x720")
+
+failed=()
+for entry in "${cases[@]}"; do
+    read -r name state lang size <<<"$entry"
+    [ "$state" = main ] && state=""
+    [ "$size" = - ] && size=""
+    if ! shot "$name" "$state" "$lang" "$size" || [ ! -s "$SHOTS_OUT/$name.png" ]; then
+        echo "FAIL $name: no picture" >&2
+        failed+=("$name")
+        continue
+    fi
+    if [ -n "$UPDATE" ]; then
+        reference_form "$SHOTS_OUT/$name.png" "$PICTURES/$name.png"
+        continue
+    fi
+    if [ ! -f "$PICTURES/$name.png" ]; then
+        echo "FAIL $name: no reference picture tests/pictures/$name.png" >&2
+        failed+=("$name")
+        continue
+    fi
+    # Only the pictures that differ stay beside the artefacts.
+    if same_as_reference "$name" "$PICTURES/$name.png"; then
+        rm -f "$SHOTS_OUT/$name.png"
+    else
+        failed+=("$name")
+    fi
+done
+
+if [ -n "$UPDATE" ]; then
+    [ "${#failed[@]}" -eq 0 ] || fail "no picture for: ${failed[*]}"
+    echo "reference pictures written to $PICTURES"
+    exit 0
+fi
+[ "${#failed[@]}" -eq 0 ] ||
+    fail "pictures differ from their references: ${failed[*]} (new pictures and differences in $TEST_ARTIFACTS)"
+echo "screen pictures match their references"
