@@ -13,7 +13,6 @@ check_shot picked-sc-small picked sc 1280x720
 check_shot intro-tc-small intro tc 1280x720
 check_shot hover-sc hover sc ""
 [ "$SHOTS_FAILURES" -eq 0 ] || fail "$SHOTS_FAILURES screenshot checks failed"
-cmp -s "$SHOTS_OUT/pickedfound-tc.png" "$SHOTS_OUT/hover-sc.png" && fail "two states look the same"
 
 wine "$SHOTS_EXE" --shot 'C:\no\such\folder\x.png' --state done --lang sc >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
 code=$?

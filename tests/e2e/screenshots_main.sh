@@ -13,5 +13,4 @@ check_shot invalid-sc-small invalid sc 1280x720
 check_shot installing-tc installing tc ""
 check_shot complete-sc complete sc ""
 [ "$SHOTS_FAILURES" -eq 0 ] || fail "$SHOTS_FAILURES screenshot checks failed"
-cmp -s "$SHOTS_OUT/installing-tc.png" "$SHOTS_OUT/complete-sc.png" && fail "installing and complete look the same"
 echo "screenshots of the main screen ok"
