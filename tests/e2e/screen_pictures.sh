@@ -13,11 +13,13 @@ source "$(dirname "$0")/../harness/shots.sh"
 use_fresh_prefix screen_pictures
 
 # The summary panel and the location card show the volume's size and free space: the game
-# folder lies on a volume of a fixed size, so those figures are the same on every machine.
-games="$WINEPREFIX/drive_c/Games"
-mkdir -p "$games"
-mount -t tmpfs -o size=200g tmpfs "$games" || fail "cannot mount the game volume"
-trap 'rc=$?; umount "$games" 2>/dev/null; (exit $rc); harness_finish' EXIT
+# folder lies on a volume of a fixed size, so those figures are the same on every machine. The
+# volume sits outside the prefix (C:\Games links to it), so removing the prefix never meets a
+# mount point, even after a run that was killed.
+volume=$(mktemp -d /tmp/velnari-games.XXXXXX)
+trap 'rc=$?; umount "$volume" 2>/dev/null; rmdir "$volume"; (exit $rc); harness_finish' EXIT
+mount -t tmpfs -o size=200g tmpfs "$volume" || fail "cannot mount the game volume"
+ln -sfn "$volume" "$WINEPREFIX/drive_c/Games"
 shots_setup
 
 PICTURES="$VELNARI_SOURCE/tests/pictures"
