@@ -94,18 +94,58 @@ void applyWindowTitle() {
     layerDirty = true;
 }
 
+namespace {
+
+// The launch of an elevated instance: Steam, the game or the browser would inherit its
+// administrator rights, so the desktop shell starts them as the signed-in user instead. False
+// when there is no such shell; then nothing is started.
+bool launchAsUser() {
+    UserOpen steam = shellOpenAsUser(steamRunUrl);
+    if (steam == UserNoHandler && !app.gamePath.empty())
+        return shellOpenAsUser(app.gamePath + L"\\" + gameExecutable, app.gamePath) != UserNoShell;
+    return steam != UserNoShell;
+}
+
+// The done sheet that Launch has just begun to close stays where it is and now tells the
+// player to start the game in Steam; the window stays open.
+void keepDoneSheetForSteam() {
+    app.launchFromSteam = true;
+    if (app.activeSheet == NoSheet && app.closingSheet == DoneSheet && app.sheetCloseStart >= 0) {
+        app.activeSheet = DoneSheet;
+        app.sheetCloseStart = -1;
+    } else if (app.activeSheet != DoneSheet) {
+        openSheet(DoneSheet);
+    }
+    logLine(L"launch left to Steam: no unelevated shell");
+}
+
+}  // namespace
+
 // Neither failure is reported: the window closes either way, and the music fades meanwhile.
+// The game is started in its own folder: some games open their files relative to it.
 void launchGame() {
+    if (options.elevated) {
+        if (!launchAsUser()) {
+            keepDoneSheetForSteam();
+            layerDirty = true;
+            return;
+        }
+    } else if (shellOpen(steamRunUrl) <= shellSucceeded && !app.gamePath.empty()) {
+        shellOpen(app.gamePath + L"\\" + gameExecutable, app.gamePath);
+    }
     app.closing = true;
-    if (shellOpen(steamRunUrl) <= shellSucceeded && !app.gamePath.empty())
-        shellOpen(app.gamePath + L"\\" + gameExecutable);
     audioFadeOutAll();
     setCloseTimer(closeAfterLaunchMs);
     layerDirty = true;
 }
 
+// An elevated instance opens the page as the signed-in user or not at all.
 void openStorePage() {
     layerDirty = true;
+    if (options.elevated) {
+        if (shellOpenAsUser(steamStoreUrl) == UserNoHandler) shellOpenAsUser(storeWebUrl);
+        return;
+    }
     if (shellOpen(steamStoreUrl) > shellSucceeded) return;
     shellOpen(storeWebUrl);
 }

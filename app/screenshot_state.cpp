@@ -73,6 +73,10 @@ void applyScreenshotState(const std::wstring& state, const GameLocation& detecte
         mockInstall(app.payload.totalBytes, InstallSucceeded, 1.0);
     } else if (state == L"done") {
         openSheet(DoneSheet);
+    } else if (state == L"donesteam") {
+        // An elevated instance that found no unelevated shell to start the game.
+        app.launchFromSteam = true;
+        openSheet(DoneSheet);
     } else if (state == L"error") {
         showError("errRunning", L"");
     } else if (state == L"pickedfound") {

@@ -79,6 +79,7 @@ struct AppState {
     SheetId closingSheet = NoSheet;
     std::string sheetKey;
     std::wstring sheetArg;
+    bool launchFromSteam = false;  // the done sheet tells the player to start the game in Steam
     int langFocus = -1;
 
     // window, input

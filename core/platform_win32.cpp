@@ -15,8 +15,9 @@ void setWindowTitle(const std::wstring& title) {
     if (app.mainWindow) SetWindowTextW((HWND)app.mainWindow, title.c_str());
 }
 
-int shellOpen(const std::wstring& target) {
-    return (int)(INT_PTR)ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+int shellOpen(const std::wstring& target, const std::wstring& folder) {
+    return (int)(INT_PTR)ShellExecuteW(nullptr, L"open", target.c_str(), nullptr,
+                                       folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
 }
 
 void setCloseTimer(int milliseconds) {

@@ -102,6 +102,8 @@ const TextRow textTable[] = {
      L"修補檔已成功安裝到遊戲資料夾。"},
     {"doneAsk", L"是否现在启动游戏？",
      L"是否現在啟動遊戲？"},
+    {"doneSteam", L"请从 Steam 库中启动游戏。",
+     L"請從 Steam 收藏庫中啟動遊戲。"},
     {"launch", L"启动游戏",
      L"啟動遊戲"},
     {"exit", L"退出",

@@ -149,7 +149,8 @@ void drawDoneSheet(SheetSize panel) {
 
     fillRect(rect(34, 222, panel.width - 34, 288), 18, colorFromHex(0xFCE8E8));
     fillIconAt(iconHeart, 0.9f, 64, 255, colorFromHex(0xE85050));
-    drawText(uiText("doneAsk"), rect(88, 222, panel.width - 52, 288), 22, 700, colorFromHex(0xB53333), Start, Centre,
+    // After a launch that found no unelevated shell, the strip says where to start the game.
+    drawText(uiText(app.launchFromSteam ? "doneSteam" : "doneAsk"), rect(88, 222, panel.width - 52, 288), 22, 700, colorFromHex(0xB53333), Start, Centre,
              false);
 
     drawButtonRow(panel, hitLaunch, "launch", hitExit, "exit");

@@ -9,6 +9,9 @@ shots_setup
 
 check_shot lang-sc lang sc ""
 check_shot done-tc-small done tc 1280x720
+# The done sheet of an elevated instance that could not start the game as the user.
+check_shot donesteam-sc donesteam sc ""
+check_shot donesteam-tc donesteam tc ""
 check_shot error-sc error sc ""
 [ "$SHOTS_FAILURES" -eq 0 ] || fail "$SHOTS_FAILURES screenshot checks failed"
 
@@ -16,6 +19,6 @@ check_shot error-sc error sc ""
 # shows in it: a second run must give the same bytes.
 shot lang-sc-again lang sc "" || fail "second run failed"
 cmp -s "$SHOTS_OUT/lang-sc.png" "$SHOTS_OUT/lang-sc-again.png" || fail "second run differs"
-[ "$(grep -ac '  shot .* -> 0x00000000'$'\r''$' "$(log_file)")" -eq 4 ] || fail "shot lines missing"
+[ "$(grep -ac '  shot .* -> 0x00000000'$'\r''$' "$(log_file)")" -eq 6 ] || fail "shot lines missing"
 grep -aqE '  (render target|exit)' "$(log_file)" && fail "screenshot mode opened a window or ran its main loop"
 echo "screenshots of sheets ok"

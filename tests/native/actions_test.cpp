@@ -365,6 +365,132 @@ TEST_F(ActionsTest, StoreLinkFallsBackToTheSecureWebPage) {
     }
 }
 
+// The game folder is the working folder of the game started directly, never the installer's.
+TEST_F(ActionsTest, TheDirectFallbackStartsInTheGameFolder) {
+    struct Case {
+        int steamResult;
+        std::vector<std::wstring> folders;
+    } cases[] = {
+        {31, {L"", L"E:\\\u7EB8 \u706F"}},
+        {2, {L"", L"E:\\\u7EB8 \u706F"}},
+        {42, {L""}},  // Steam starts it: no folder to give
+    };
+    for (const Case& c : cases) {
+        reset();
+        app.gamePath = L"E:\\\u7EB8 \u706F";
+        fake.shellResults = {c.steamResult, 42};
+        launchGame();
+        EXPECT_EQ(fake.openedIn, c.folders) << c.steamResult;
+        EXPECT_TRUE(fake.openedAsUser.empty()) << c.steamResult;
+    }
+}
+
+// An elevated instance hands every start to the desktop shell, which runs as the signed-in
+// user; a plain shell call would pass on the administrator rights. Without such a shell
+// nothing starts: the done sheet stays, says where to start the game, and the window stays.
+TEST_F(ActionsTest, AnElevatedLaunchStartsOnlyThroughTheDesktopShell) {
+    using Opened = std::vector<std::pair<std::wstring, std::wstring>>;
+    const std::wstring game = L"D:\\Steam Library\\steamapps\\common\\Velnari";
+    const std::wstring steamRun = L"steam://rungameid/2468013";
+    const std::pair<std::wstring, std::wstring> direct{game + L"\\Velnari.exe", game};
+    struct Case {
+        const char* what;
+        bool byEnter;
+        std::wstring gamePath;
+        std::vector<UserOpen> answers;
+        Opened opened;
+        bool closes;
+    } cases[] = {
+        {"through Steam", false, game, {UserOpened}, {{steamRun, L""}}, true},
+        {"Enter, through Steam", true, game, {UserOpened}, {{steamRun, L""}}, true},
+        {"no steam: handler", false, game, {UserNoHandler, UserOpened}, {{steamRun, L""}, direct}, true},
+        {"no handler, no folder", false, L"", {UserNoHandler}, {{steamRun, L""}}, true},
+        {"no shell", false, game, {UserNoShell}, {{steamRun, L""}}, false},
+        {"Enter, no shell", true, game, {UserNoShell}, {{steamRun, L""}}, false},
+        {"no handler, then no shell", false, game, {UserNoHandler, UserNoShell}, {{steamRun, L""}, direct}, false},
+    };
+    for (const Case& c : cases) {
+        reset();
+        options.elevated = true;
+        app.gamePath = c.gamePath;
+        app.introFinished = true;
+        sheetOpenSince(DoneSheet, 1.0);
+        fake.userResults = c.answers;
+        fake.now = 9.0;
+        if (c.byEnter)
+            handleKey(vkReturn, false);
+        else
+            performAction(12);
+        EXPECT_EQ(fake.openedAsUser, c.opened) << c.what;
+        EXPECT_TRUE(fake.opened.empty()) << c.what;
+        EXPECT_TRUE(layerDirty) << c.what;
+        if (c.closes) {
+            EXPECT_EQ(app.activeSheet, NoSheet) << c.what;
+            EXPECT_EQ(fake.closeTimers, std::vector<int>{700}) << c.what;
+            EXPECT_EQ(fake.calls, Calls{"audioFadeOutAll"}) << c.what;
+            EXPECT_FALSE(app.launchFromSteam) << c.what;
+        } else {
+            // The sheet stays as it was, without closing or opening again.
+            EXPECT_EQ(app.activeSheet, DoneSheet) << c.what;
+            EXPECT_EQ(app.sheetOpenTime, 1.0) << c.what;
+            EXPECT_EQ(app.sheetCloseStart, -1) << c.what;
+            EXPECT_TRUE(app.launchFromSteam) << c.what;
+            EXPECT_TRUE(fake.closeTimers.empty()) << c.what;
+            EXPECT_TRUE(fake.calls.empty()) << c.what;  // the music plays on
+            EXPECT_FALSE(app.closing) << c.what;
+            EXPECT_EQ(fake.logLines, std::vector<std::wstring>{L"launch left to Steam: no unelevated shell"})
+                << c.what;
+        }
+    }
+}
+
+// Once a shell is there again (say Explorer was restarted), Launch works as usual.
+TEST_F(ActionsTest, LaunchAgainAfterTheSteamNoteStartsAndCloses) {
+    options.elevated = true;
+    app.gamePath = L"D:\\Velnari";
+    sheetOpenSince(DoneSheet, 1.0);
+    fake.userResults = {UserNoShell};
+    performAction(12);
+    ASSERT_EQ(app.activeSheet, DoneSheet);
+    performAction(12);
+    EXPECT_EQ(fake.openedAsUser.size(), 2u);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_TRUE(app.closing);
+    EXPECT_EQ(fake.closeTimers, std::vector<int>{700});
+    EXPECT_TRUE(fake.opened.empty());
+}
+
+TEST_F(ActionsTest, AnElevatedStoreLinkOpensOnlyThroughTheDesktopShell) {
+    const std::wstring store = L"steam://store/2468013";
+    struct Case {
+        std::vector<UserOpen> answers;
+        size_t openedCount;
+    } cases[] = {
+        {{UserOpened}, 1},
+        {{UserNoShell}, 1},  // nothing opens, as when neither page opens otherwise
+        {{UserNoHandler, UserOpened}, 2},
+        {{UserNoHandler, UserNoShell}, 2},
+        {{UserNoHandler, UserNoHandler}, 2},
+    };
+    for (const Case& c : cases) {
+        reset();
+        options.elevated = true;
+        fake.userResults = c.answers;
+        performAction(7);
+        ASSERT_EQ(fake.openedAsUser.size(), c.openedCount);
+        EXPECT_EQ(fake.openedAsUser[0].first, store);
+        if (c.openedCount == 2) {
+            const std::wstring& web = fake.openedAsUser[1].first;
+            EXPECT_EQ(web.rfind(L"https://", 0), 0u);
+            EXPECT_EQ(web.substr(web.size() - 12), L"/app/2468013");
+        }
+        EXPECT_TRUE(fake.opened.empty());
+        EXPECT_TRUE(fake.closeTimers.empty());
+        EXPECT_EQ(app.activeSheet, NoSheet);
+        EXPECT_FALSE(app.launchFromSteam);
+    }
+}
+
 HitRegion region(int id, float left, float top, float right, float bottom) {
     HitRegion h;
     h.hitId = id;

@@ -11,11 +11,19 @@ void resetFakePlatform() { fake = FakePlatform{}; }
 
 double clockNow() { return fake.now; }
 void setWindowTitle(const std::wstring& title) { fake.titles.push_back(title); }
-int shellOpen(const std::wstring& target) {
+int shellOpen(const std::wstring& target, const std::wstring& folder) {
     fake.opened.push_back(target);
+    fake.openedIn.push_back(folder);
     if (fake.shellResults.empty()) return 42;
     int r = fake.shellResults.front();
     fake.shellResults.erase(fake.shellResults.begin());
+    return r;
+}
+UserOpen shellOpenAsUser(const std::wstring& target, const std::wstring& folder) {
+    fake.openedAsUser.emplace_back(target, folder);
+    if (fake.userResults.empty()) return UserOpened;
+    UserOpen r = fake.userResults.front();
+    fake.userResults.erase(fake.userResults.begin());
     return r;
 }
 void setCloseTimer(int milliseconds) { fake.closeTimers.push_back(milliseconds); }

@@ -1,8 +1,10 @@
 // Recording fakes for the platform effects of the portable controller.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/platform.h"
 #include "install/install.h"
 
 struct FakePlatform {
@@ -10,6 +12,10 @@ struct FakePlatform {
     std::vector<std::wstring> titles;
     std::vector<std::wstring> opened;     // every shellOpen target, in order
     std::vector<int> shellResults;        // results handed out in order; 42 once exhausted
+    std::vector<std::wstring> openedIn;   // the working folder of each shellOpen, in order
+    // Every target handed to the desktop shell to open as the user, with its working folder.
+    std::vector<std::pair<std::wstring, std::wstring>> openedAsUser;
+    std::vector<UserOpen> userResults;    // answers handed out in order; UserOpened once exhausted
     std::vector<int> closeTimers;
     int closeMessages = 0;
     int fullscreenToggles = 0;

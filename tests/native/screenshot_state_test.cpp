@@ -61,6 +61,7 @@ TEST_F(ScreenshotState, SheetsAreSettledAndCarryTheirForm) {
         const char* key;
     } cases[] = {{L"lang", LanguageSheet, ""},
                  {L"done", DoneSheet, ""},
+                 {L"donesteam", DoneSheet, ""},
                  {L"error", ErrorSheet, "errRunning"},
                  {L"pickedfound", ErrorSheet, "errPickedFound"},
                  {L"picked", ErrorSheet, "errPicked"}};
@@ -71,6 +72,7 @@ TEST_F(ScreenshotState, SheetsAreSettledAndCarryTheirForm) {
         EXPECT_EQ(app.sheetKey, c.key) << c.state;
         EXPECT_DOUBLE_EQ(app.sheetOpenTime, -10) << c.state;
         EXPECT_DOUBLE_EQ(doneBadgeScale(app.frameTime, app.sheetOpenTime), 1) << c.state;
+        EXPECT_EQ(app.launchFromSteam, std::wstring(c.state) == L"donesteam") << c.state;
     }
 }
 

@@ -63,6 +63,7 @@ const char* const allKeys[] = {
     "doneTitle",
     "doneMsg",
     "doneAsk",
+    "doneSteam",
     "launch",
     "exit",
     "errTitle",

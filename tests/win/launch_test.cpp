@@ -1,12 +1,14 @@
 // The launch and its fallback against the real shell, and the close timer of the real window.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 
 #include "app/actions.h"
 #include "app/window_win32.h"
 #include "core/app_state.h"
+#include "core/options.h"
 #include "render/strings.h"
 
 namespace {
@@ -24,6 +26,7 @@ std::wstring freshFolder(const wchar_t* name) {
     std::wstring dir = std::wstring(temp) + name;
     DeleteFileW((dir + L"\\Velnari.exe").c_str());
     DeleteFileW((dir + L"\\launched.txt").c_str());
+    DeleteFileW((dir + L"\\started.txt").c_str());
     RemoveDirectoryW(dir.c_str());
     CreateDirectoryW(dir.c_str(), nullptr);
     return dir;
@@ -113,6 +116,7 @@ protected:
         if (IsWindow(window)) DestroyWindow(window);
         drainUntilQuit(200);
         app = AppState{};
+        options = Options{};
     }
 
     // Runs the message loop until WM_QUIT (the window was destroyed) or the time is up;
@@ -201,6 +205,107 @@ TEST_F(LaunchTest, StorePageThroughSteamOrElseTheSecureWebPage) {
     EXPECT_EQ(opened.rfind("https://", 0), 0u) << opened;
     EXPECT_NE(opened.find("/app/2468013\n"), std::string::npos) << opened;
     EXPECT_TRUE(IsWindow(window));  // the store page never closes the installer
+}
+
+// The stub game's "started.txt": its working folder, then the id of the process that started it.
+struct Started {
+    std::wstring folder;
+    DWORD parent = 0;
+};
+
+Started readStarted(const std::wstring& game) {
+    std::string text = readAll(game + L"\\started.txt");
+    Started started;
+    size_t end = text.find('\n');
+    if (end == std::string::npos) return started;
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)end, nullptr, 0);
+    started.folder.resize(n);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)end, &started.folder[0], n);
+    started.parent = (DWORD)strtoul(text.c_str() + end + 1, nullptr, 10);
+    return started;
+}
+
+// Started directly, the game runs in its own folder, not in the installer's.
+TEST_F(LaunchTest, TheGameStartsInItsOwnFolder) {
+    std::wstring game = freshFolder(L"velnari launch folder \u7EB8\u706F");
+    ASSERT_TRUE(CopyFileW((moduleDir() + L"\\stubgame.exe").c_str(), (game + L"\\Velnari.exe").c_str(), FALSE));
+    app.gamePath = game;
+    SetCurrentDirectoryW(moduleDir().c_str());
+
+    launchGame();
+    ASSERT_TRUE(waitForFile(game + L"\\started.txt", 5000));
+    Sleep(100);  // the stub writes its lines in one go; let it close the file
+    EXPECT_EQ(readStarted(game).folder, game);
+}
+
+std::wstring processName(DWORD id) {
+    std::wstring name;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return name;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ProcessID == id) name = entry.szExeFile;
+    CloseHandle(snapshot);
+    return name;
+}
+
+// The elevated instance never starts the game itself: the desktop shell starts it, from its own
+// process and in the game folder, and the window closes as after any launch. Wine's desktop
+// process (explorer.exe) answers the whole route through the shell windows, although it
+// registers no shell window (GetShellWindow is null there).
+TEST_F(LaunchTest, AnElevatedLaunchIsStartedByTheDesktopShell) {
+    std::wstring game = freshFolder(L"velnari launch elevated \u7EB8\u706F");
+    ASSERT_TRUE(CopyFileW((moduleDir() + L"\\stubgame.exe").c_str(), (game + L"\\Velnari.exe").c_str(), FALSE));
+    app.gamePath = game;
+    app.activeSheet = DoneSheet;
+    options.elevated = true;
+    SetCurrentDirectoryW(moduleDir().c_str());
+
+    DWORD start = GetTickCount();
+    launchGame();
+    ASSERT_TRUE(waitForFile(game + L"\\started.txt", 5000));
+    Sleep(100);  // the stub writes its lines in one go; let it close the file
+    Started started = readStarted(game);
+    EXPECT_EQ(started.folder, game);
+    EXPECT_NE(started.parent, GetCurrentProcessId());
+    EXPECT_EQ(_wcsicmp(processName(started.parent).c_str(), L"explorer.exe"), 0) << started.parent;
+    EXPECT_GE(drainUntilQuit(5000), 0);
+    EXPECT_GE((GetTickCount() - start) / 1000.0, 0.6);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(app.launchFromSteam);
+}
+
+// The store page goes the same way: Steam's handler is started by the desktop shell, and the
+// web page only where the steam: address has no handler.
+TEST_F(LaunchTest, AnElevatedStorePageIsOpenedByTheDesktopShell) {
+    std::wstring recorderDir = freshFolder(L"velnari url recorder elevated");
+    std::wstring recorder = recorderDir + L"\\urlrecord.exe";
+    std::wstring urls = recorderDir + L"\\urls.txt";
+    ASSERT_TRUE(CopyFileW((moduleDir() + L"\\urlrecord.exe").c_str(), recorder.c_str(), FALSE));
+    options.elevated = true;
+
+    DeleteFileW(urls.c_str());
+    {
+        UrlRoute steam(L"steam", recorder);
+        UrlRoute web(L"https", recorder);
+        openStorePage();
+        ASSERT_TRUE(waitForFile(urls, 5000));
+        Sleep(500);  // a wrongly opened second page would have arrived by now
+    }
+    EXPECT_EQ(readAll(urls), "steam://store/2468013\n");
+
+    DeleteFileW(urls.c_str());
+    {
+        UrlRoute web(L"https", recorder);
+        openStorePage();
+        ASSERT_TRUE(waitForFile(urls, 5000));
+        Sleep(200);
+    }
+    std::string opened = readAll(urls);
+    EXPECT_EQ(opened.rfind("https://", 0), 0u) << opened;
+    EXPECT_NE(opened.find("/app/2468013\n"), std::string::npos) << opened;
+    EXPECT_TRUE(IsWindow(window));
 }
 
 // Guards the text table against a compiler reading the source in another character set.
