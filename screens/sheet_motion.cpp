@@ -66,6 +66,7 @@ ErrorSheetForm errorSheetForm(const std::string& key) {
     if (key == "errPickedFound") return ErrorFormFound;
     if (key == "errPicked") return ErrorFormPicked;
     if (key == "noPayload") return ErrorFormNoPayload;
+    if (key == "noPayloadZip") return ErrorFormZip;
     return ErrorFormRetry;
 }
 

@@ -63,7 +63,8 @@ TEST_F(ScreenshotState, SheetsAreSettledAndCarryTheirForm) {
                  {L"done", DoneSheet, ""},
                  {L"error", ErrorSheet, "errRunning"},
                  {L"pickedfound", ErrorSheet, "errPickedFound"},
-                 {L"picked", ErrorSheet, "errPicked"}};
+                 {L"picked", ErrorSheet, "errPicked"},
+                 {L"zip", ErrorSheet, "noPayloadZip"}};
     for (const Case& c : cases) {
         SetUp();
         applyScreenshotState(c.state, found);
