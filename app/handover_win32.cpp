@@ -19,15 +19,21 @@ constexpr size_t longestDir = 32767;
 }  // namespace
 
 bool takeOverFromRunningInstance(HWND running, HANDLE mutex, const std::wstring& selfDir) {
-    if (!running || !mutex) return false;
+    if (!mutex) return false;
+    if (!running) {
+        logLine(L"second start: no window of the running instance");
+        return false;
+    }
     COPYDATASTRUCT data = {};
     data.dwData = newStartAsk;
     data.cbData = (DWORD)(selfDir.size() * sizeof(wchar_t));
     data.lpData = (void*)selfDir.c_str();
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(running, WM_COPYDATA, 0, (LPARAM)&data, SMTO_ABORTIFHUNG, askTimeoutMs, &answer) ||
-        (LRESULT)answer != newStartGivenWay)
+    if (!SendMessageTimeoutW(running, WM_COPYDATA, 0, (LPARAM)&data, SMTO_ABORTIFHUNG, askTimeoutMs, &answer)) {
+        logLine(L"second start: no answer from the running instance (%lu)", GetLastError());
         return false;
+    }
+    if ((LRESULT)answer != newStartGivenWay) return false;
     logLine(L"second start: the running instance closes for this one");
     const DWORD waited = WaitForSingleObject(mutex, endWaitMs);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {

@@ -75,6 +75,16 @@ std::wstring errorSheetMessage(const std::string& key, const std::wstring& argum
     return uiText(key.c_str());
 }
 
+std::wstring pathWithBreaks(const std::wstring& path) {
+    std::wstring text;
+    text.reserve(path.size() * 2);
+    for (wchar_t c : path) {
+        text += c;
+        if (c == L'\\') text += L'\u200B';
+    }
+    return text;
+}
+
 int introFrameIndex(double frameTime, double introStart, int fps, int frameCount) {
     double position = (double)fps * (frameTime - introStart);
     // Converting a value outside the integer range (a clock gone wrong) would be undefined.

@@ -41,6 +41,9 @@ ErrorSheetForm errorSheetForm(const std::string& key);
 // The message of the retry form: the two keys that carry an argument get it in place of {0}.
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument);
 
+// A path that wraps after its backslashes, never inside a name: a zero-width space follows each.
+std::wstring pathWithBreaks(const std::wstring& path);
+
 // Intro film: the frame on screen at a time, clamped into the film.
 int introFrameIndex(double frameTime, double introStart, int fps, int frameCount);
 // Cross-fade progress into the main screen, 0..1; 0 before the fade began.

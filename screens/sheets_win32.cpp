@@ -190,14 +190,15 @@ void drawErrorSheet(SheetSize panel) {
         drawText(uiText("zipLead"), rect(146, 125, panel.width - 34, 155), 19, 700, colorFromHex(0x26262E), Start,
                  Centre, false);
         // A temporary folder's path is long, and its end (the zip's name) is the part that
-        // tells the player where this copy came from: it wraps rather than being cut short.
+        // tells the player where this copy came from: it wraps at its backslashes rather than
+        // being cut short.
         D2D1_RECT_F box = rect(146, 163, panel.width - 34, 223);
         fillRect(box, 14, colorFromHex(0xFFF5F5));
         strokeRoundRect(box, 14, colorFromHex(0xF3CFCF), 1.3f);
         fillIconAt(iconFolder, 0.8f, 160, 178, colorFromHex(accent, 0.9f));
         D2D1_RECT_F pathBox = rect(194, 166, panel.width - 48, 220);
         renderContext.target->PushAxisAlignedClip(pathBox, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-        drawText(app.sheetArg, pathBox, 15, 600, colorFromHex(0xB53333), Start, Centre, true);
+        drawText(pathWithBreaks(app.sheetArg), pathBox, 15, 600, colorFromHex(0xB53333), Start, Centre, true);
         renderContext.target->PopAxisAlignedClip();
         drawText(uiText("zipHint"), rect(146, 231, panel.width - 34, 287), 16, 500, colorFromHex(0x5F5F6B), Start,
                  Centre, true);
