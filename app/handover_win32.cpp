@@ -9,8 +9,9 @@ namespace {
 // window that does not know the ask answers 0, and any answer but this one keeps it running.
 constexpr ULONG_PTR newStartAsk = 0x48475331;       // "HGS1"
 constexpr LRESULT newStartGivenWay = 0x48475359;    // "HGSY"
-// A running instance answers between two frames; one that does not answer is hung.
-constexpr UINT askTimeoutMs = 5000;
+// A running instance answers between two frames, but a frame on a loaded machine with
+// software drawing can take seconds; a window that is really hung is given up on at once.
+constexpr UINT askTimeoutMs = 20000;
 // An instance that gives way is idle and ends within a second or two of its window closing;
 // the wait is bounded all the same.
 constexpr DWORD endWaitMs = 20000;

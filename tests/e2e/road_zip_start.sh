@@ -34,7 +34,7 @@ make_installer_folder "$root/Downloads/VelnariPatch" 2
 lines=$(cat "$(log_file)" | wc -l)
 start_app "$INSTALLER_EXE" --silent --lang sc
 second=$APP_PID
-wait_exit "$first" 30 || fail "the window started from the zip did not close"
+wait_exit "$first" 60 || fail "the window started from the zip did not close"
 [ "$EXIT_CODE" -eq 0 ] || fail "the closed first instance exited with $EXIT_CODE"
 log_has_since "$lines" "  new start from $(winpath "$root/Downloads/VelnariPatch"): closing for it" ||
     fail "the first instance did not give way"
