@@ -53,6 +53,15 @@ void showError(const std::string& key, const std::wstring& argument) {
     logLine(L"error sheet: %S %s", key.c_str(), argument.c_str());
 }
 
+// Started from inside a zip, only the program was unpacked, to a temporary folder: the
+// archives are still in the zip, and "put them in one folder" would not tell the player why.
+void showMissingPayload() {
+    if (app.startedInTemp)
+        showError("noPayloadZip", app.selfDir);
+    else
+        showError("noPayload", L"");
+}
+
 void finishIntro() {
     if (app.introFinished || app.introFadeOutStart >= 0) return;
     app.introFadeOutStart = app.frameTime;
@@ -67,7 +76,7 @@ void finishIntro() {
         return;
     }
     app.mainFadeInStart = app.frameTime + 0.2;
-    if (app.payload.files.empty()) showError("noPayload", L"");
+    if (app.payload.files.empty()) showMissingPayload();
 }
 
 void chooseLanguage(UiLanguage language) {
@@ -77,7 +86,7 @@ void chooseLanguage(UiLanguage language) {
     if (app.activeSheet != LanguageSheet) return;
     closeSheet();
     app.mainFadeInStart = clockNow() + 0.1;
-    if (app.payload.files.empty()) showError("noPayload", L"");
+    if (app.payload.files.empty()) showMissingPayload();
 }
 
 void switchLanguage(UiLanguage language) {

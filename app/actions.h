@@ -8,6 +8,9 @@
 void openSheet(int sheetId);
 void closeSheet();
 void showError(const std::string& key, const std::wstring& argument);
+// The sheet for an empty payload: "noPayload", or, started from inside a zip, "noPayloadZip"
+// with the folder that was searched.
+void showMissingPayload();
 void finishIntro();
 void chooseLanguage(UiLanguage language);
 void switchLanguage(UiLanguage language);

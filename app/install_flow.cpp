@@ -2,6 +2,7 @@
 #include "app/install_flow.h"
 
 #include "app/actions.h"
+#include "app/exit_code.h"
 #include "audio/audio.h"
 #include "core/app_state.h"
 #include "core/log.h"
@@ -16,7 +17,29 @@ constexpr int closeAfterRelaunchMs = 350;
 // Windows ends the process soon after the session's end is announced; a worker between two
 // pieces stops far sooner than this.
 constexpr unsigned sessionEndWaitMs = 5000;
+
+// A test install closes its window itself once its install has ended or been refused; in
+// screenshot mode the window is only drawn, never run.
+bool unattended() { return !options.testInstall.empty() && options.shot.empty(); }
+
+void endUnattended(int code) {
+    app.exitCode = code;
+    postCloseMessage();
 }
+
+int refusalExitCode(PreflightVerdict verdict) {
+    switch (verdict) {
+    case PreflightReady: return ExitInstalled;
+    case PreflightNoPayload: return ExitNoPayload;
+    case PreflightNoTarget: return ExitNotGameFolder;
+    case PreflightGameRunning: return ExitGameRunning;
+    case PreflightNoSpace: return ExitNoSpace;
+    case PreflightNoAccess: return ExitNoAccess;
+    }
+    return ExitCannotStart;  // not a verdict the checks give
+}
+
+}  // namespace
 
 void startInstall() {
     // A second click on the way out would start a second install (or relaunch) that the close
@@ -28,22 +51,31 @@ void startInstall() {
         beginInstall();
         blockSessionEnd(uiText("sessionBlock"));
         return;
+    case PreflightNoPayload:
+        showMissingPayload();
+        break;
     case PreflightNoTarget:
         // The location card says what is wrong; no sheet is needed for it.
         app.locationState = Invalid;
         layerDirty = true;
-        return;
+        break;
     case PreflightNoAccess:
         // An elevated or unattended instance has nobody to restart for.
         if (!options.elevated && options.testInstall.empty()) {
             startElevatedRelaunch();
             return;
         }
+        showError(check.key, check.detail);
         break;
     default:
+        showError(check.key, check.detail);
         break;
     }
-    showError(check.key, check.detail);
+    // Nobody is at the keyboard to read the refusal: the program ends, and its code says why.
+    if (unattended()) {
+        logLine(L"test install refused: %S", check.verdict == PreflightNoTarget ? "notGameFolder" : check.key.c_str());
+        endUnattended(refusalExitCode(check.verdict));
+    }
 }
 
 void startInstallOnLaunch() {
@@ -69,20 +101,27 @@ void followInstall() {
     if (outcome.result == InstallRunning) return;
     allowSessionEnd();
 
-    const bool closeWhenDone = !options.testInstall.empty() && options.shot.empty();
     // A close the user confirmed during this install closes the window now, whatever came of
     // the install (it may have finished before the cancel was seen); it is not kept for the next.
     bool close = app.closeRequested;
     app.closeRequested = false;
     if (outcome.result == InstallSucceeded) {
         openSheet(DoneSheet);
-        close = close || closeWhenDone;
-    } else if (outcome.result != InstallCancelled) {
-        showError(outcome.errorKey, outcome.errorDetail);
-        if (closeWhenDone) {
-            logLine(L"test install failed");
+        if (unattended()) {
+            app.exitCode = ExitInstalled;
             close = true;
         }
+    } else if (outcome.result != InstallCancelled) {
+        showError(outcome.errorKey, outcome.errorDetail);
+        if (unattended()) {
+            logLine(L"test install failed");
+            app.exitCode = ExitCopyFailed;
+            close = true;
+        }
+    } else if (unattended()) {
+        logLine(L"test install cancelled");
+        app.exitCode = ExitCancelled;
+        close = true;
     }
     if (close) postCloseMessage();
 }

@@ -3,6 +3,8 @@
 #include <objbase.h>
 
 #include "app/actions.h"
+#include "app/exit_code.h"
+#include "app/handover_win32.h"
 #include "app/install_flow.h"
 #include "app/instance_rule.h"
 #include "app/location_flow.h"
@@ -41,11 +43,11 @@ static const void* loadRcData(int id, size_t* size) {
     return data;
 }
 
-// A second instance brings the first window forward. The class alone could be another game's
-// installer, so the title must name this game: one of the one-language titles, or the
-// two-language title it carries until a language is chosen (a start during the intro or the
-// language sheet would otherwise find nothing and leave the first window hidden).
-static void activateFirstInstance() {
+// The first instance's window. The class alone could be another game's installer, so the
+// title must name this game: one of the one-language titles, or the two-language title it
+// carries until a language is chosen (a start during the intro or the language sheet would
+// otherwise find nothing).
+static HWND findFirstInstance() {
     UiLanguage keep = app.uiLanguage;
     HWND other = nullptr;
     for (int language = 0; language < 2 && !other; ++language) {
@@ -54,10 +56,23 @@ static void activateFirstInstance() {
         app.uiLanguage = keep;
     }
     if (!other) other = FindWindowW(windowClassName, bilingualTitle);
+    return other;
+}
+
+// A second instance that does not take over brings the first window forward.
+static void activateFirstInstance(HWND other) {
     if (other) {
         if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
         SetForegroundWindow(other);
     }
+}
+
+// The long form of a path, so that an 8.3 spelling (a temporary folder under a long user
+// name is often given so) compares equal to the same folder spelled out; unchanged on failure.
+static std::wstring longPathOf(const std::wstring& path) {
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD length = GetLongPathNameW(path.c_str(), buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : path;
 }
 
 static int runMainLoop() {
@@ -102,17 +117,27 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     app.selfDir = modulePath;
     size_t slash = app.selfDir.find_last_of(L'\\');
     if (slash != std::wstring::npos) app.selfDir.resize(slash);
+    // A program started from inside a zip is unpacked alone into a folder under this one.
+    const std::wstring tempFolder = path;
+    app.startedInTemp = !tempFolder.empty() && isInsideFolder(longPathOf(app.selfDir), longPathOf(tempFolder));
 
     logLine(L"start %s", GetCommandLineW());
     logLine(L"version %S", VELNARI_VERSION_TEXT);
 
     app.uiLanguage = startupLanguage(options.lang, GetUserDefaultUILanguage());
 
+    // Asked from a console or a script: the options, and nothing else happens.
+    if (options.help) {
+        MessageBoxW(nullptr, uiText("helpText"), uiText("winTitle"), MB_OK | MB_ICONINFORMATION);
+        logLine(L"exit");
+        return 0;
+    }
+
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     if (!createDeviceIndependentResources()) {
         MessageBoxW(nullptr, L"Direct2D is not available on this system.", L"HALDEN GAMES", MB_ICONERROR);
-        return 1;
+        return ExitCannotStart;
     }
 
     app.payload = scanPayload(app.selfDir);
@@ -140,12 +165,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     HANDLE mutex = CreateMutexW(nullptr, TRUE, options.testInstall.empty() ? mutexName : nullptr);
     DWORD mutexError = GetLastError();
     if (anotherInstanceRuns(mutex != nullptr, mutexError) && !options.elevated) {
-        activateFirstInstance();
-        releaseDeviceIndependentResources();
-        return 0;
+        // A start with the patch beside it must not vanish behind an instance that has nothing
+        // to install from there (one started from inside the zip, say): that one closes.
+        HWND first = findFirstInstance();
+        if (app.payload.files.empty() || !takeOverFromRunningInstance(first, mutex, app.selfDir)) {
+            activateFirstInstance(first);
+            releaseDeviceIndependentResources();
+            return 0;
+        }
     }
 
-    bool skipIntro = options.elevated || !options.testInstall.empty();
+    // Started from inside a zip there is nothing to install: that is said first, before the
+    // film and the language question, so the player goes to unpack the zip.
+    const bool zipStart = app.payload.files.empty() && app.startedInTemp;
+    bool skipIntro = options.elevated || !options.testInstall.empty() || zipStart;
     size_t musicSize = 0, introSoundSize = 0;
     const void* music = loadRcData(IDR_MUSIC, &musicSize);
     const void* introSound = loadRcData(IDR_INTRO_SOUND, &introSoundSize);
@@ -179,7 +212,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         logLine(L"window failed: %lu", GetLastError());
         releaseDeviceIndependentResources();
         logLine(L"exit");
-        return 1;
+        return ExitCannotStart;
     }
     app.mainWindow = window;
     watchTaskbarButton(window);
@@ -191,7 +224,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         app.introFinished = true;
         app.mainFadeInStart = app.frameTime;
         audioStartBgm();
-        if (app.payload.files.empty()) showError("noPayload", L"");
+        if (app.payload.files.empty()) showMissingPayload();
         adoptCommandLineFolder();
     } else {
         app.introStart = app.frameTime;
@@ -212,5 +245,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     releaseTaskbar();
     CoUninitialize();
     logLine(L"exit");
-    return 0;
+    return app.exitCode;
 }

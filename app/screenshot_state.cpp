@@ -15,6 +15,8 @@ const wchar_t exampleInvalidFolder[] = L"C:\\Games";
 const wchar_t exampleFoundFolder[] = L"D:\\Steam\\steamapps\\common\\\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B";
 const wchar_t examplePickedFolder[] = L"D:\\Steam\\steamapps";
 const wchar_t exampleDownloadsFolder[] = L"C:\\Users\\Player\\Downloads";
+const wchar_t exampleZipFolder[] =
+    L"C:\\Users\\Player\\AppData\\Local\\Temp\\Temp1_VelnariPatch.zip\\VelnariPatch";
 constexpr double exampleFraction = 0.63;
 constexpr double exampleSpeed = 432013312;  // 412 MiB/s
 constexpr double exampleIntroStart = 7.4;   // 2.6 s into the film
@@ -79,6 +81,10 @@ void applyScreenshotState(const std::wstring& state, const GameLocation& detecte
         openSheet(DoneSheet);
     } else if (state == L"error") {
         showError("errRunning", L"");
+    } else if (state == L"zip") {
+        app.selfDir = exampleZipFolder;
+        app.startedInTemp = true;
+        showMissingPayload();
     } else if (state == L"pickedfound") {
         app.suggestedPath = exampleFoundFolder;
         app.pickedPath = examplePickedFolder;

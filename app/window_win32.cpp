@@ -3,6 +3,7 @@
 #include "app/window_win32.h"
 
 #include "app/close_rule.h"
+#include "app/handover_win32.h"
 #include "app/input.h"
 #include "app/install_flow.h"
 #include "app/location_flow.h"
@@ -99,6 +100,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CLOSE:
         handleClose(window);
         return 0;
+    case WM_COPYDATA:
+        return answerNewStart(window, (const COPYDATASTRUCT*)lParam);
     case WM_QUERYENDSESSION:
         return sessionMayEnd() ? TRUE : FALSE;
     case WM_ENDSESSION:

@@ -56,6 +56,7 @@ struct AppState {
 
     // payload, target
     Payload payload;
+    bool startedInTemp = false;  // selfDir lies in the user's temporary folder: run from inside a zip
     int64_t freeBytes = -1;
     int64_t diskTotalBytes = -1;
     int64_t existingBytes = 0;
@@ -71,6 +72,7 @@ struct AppState {
     std::vector<SpeedSample> speedSamples;
     bool closeRequested = false;  // the user confirmed closing during this install
     bool closing = false;         // a launch or a relaunch has set the close timer
+    int exitCode = 0;             // what the process returns (an ExitCode, app/exit_code.h)
 
     // sheets
     SheetId activeSheet = NoSheet;

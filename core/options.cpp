@@ -72,6 +72,8 @@ void parseArguments(const std::vector<std::wstring>& args, Options& into) {
         } else if (a == L"--size") {
             parseSize(v, into.width, into.height);
             ++i;
+        } else if (a == L"/?" || a == L"--help") {
+            into.help = true;
         }
     }
 }

@@ -14,6 +14,7 @@ struct Options {
     std::wstring testInstall;
     int width = 0;               // not greater than 0: not given
     int height = 0;
+    bool help = false;           // "/?" or "--help": show the options and end
 };
 
 extern Options options;

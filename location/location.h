@@ -27,6 +27,9 @@ std::wstring diskCasePath(const std::wstring& path);
 std::wstring findGameInside(const std::wstring& folder);
 // Equality when letter case is ignored (the file system's view of names).
 bool sameIgnoringCase(const std::wstring& a, const std::wstring& b);
+// Whether path is folder or lies somewhere below it, ignoring case; either may end in a
+// backslash.
+bool isInsideFolder(const std::wstring& path, const std::wstring& folder);
 
 // Steam's text files.
 std::wstring readTextFile(const std::wstring& path);  // empty when missing, empty or too large

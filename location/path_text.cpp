@@ -43,3 +43,13 @@ bool sameIgnoringCase(const std::wstring& a, const std::wstring& b) {
         if (foldCase(a[i]) != foldCase(b[i])) return false;
     return true;
 }
+
+bool isInsideFolder(const std::wstring& path, const std::wstring& folder) {
+    std::wstring inner = normalizePath(path);
+    std::wstring outer = normalizePath(folder);
+    if (inner.empty() || outer.empty()) return false;
+    // Compared with a backslash after each, so C:\Temp holds itself but not C:\Temp2.
+    if (inner.back() != L'\\') inner += L'\\';
+    if (outer.back() != L'\\') outer += L'\\';
+    return inner.size() >= outer.size() && sameIgnoringCase(inner.substr(0, outer.size()), outer);
+}

@@ -136,6 +136,12 @@ const TextRow textTable[] = {
      L"安裝時發生錯誤：{0}"},
     {"noPayload", L"没有找到补丁文件（*.xp3）。请把补丁文件和本程序放在同一个文件夹中。",
      L"沒有找到修補檔檔案（*.xp3）。請把修補檔檔案和本程式放在同一個資料夾中。"},
+    {"zipTitle", L"请先解压全部文件",
+     L"請先解壓縮全部檔案"},
+    {"zipLead", L"本程序是从压缩包中直接打开的，这里没有补丁文件：",
+     L"本程式是從壓縮檔中直接開啟的，這裡沒有修補檔檔案："},
+    {"zipHint", L"请把全部文件解压到同一个文件夹，再运行解压出来的本程序。",
+     L"請把全部檔案解壓縮到同一個資料夾，再執行解壓縮出來的本程式。"},
     {"skip", L"点击跳过",
      L"點擊跳過"},
     {"quitInstalling", L"正在安装补丁，确定要中止并退出吗？",
@@ -146,6 +152,24 @@ const TextRow textTable[] = {
      L"© 2026 HALDEN GAMES. All rights reserved."},
     {"langTitle", L"请选择语言 / 請選擇語言",
      L"请选择语言 / 請選擇語言"},
+    {"helpText", L"用法：VelnariPatchSetup.exe [选项]\n\n"
+                 L"--lang sc | tc\t界面语言（简体 / 繁体），不再询问\n"
+                 L"--mute\t启动时音乐静音\n"
+                 L"--silent\t不播放任何声音\n"
+                 L"--size 宽x高\t窗口大小，例如 1280x720\n"
+                 L"--test-install 文件夹\t不经询问地把补丁安装到该文件夹，结束后自动退出\n"
+                 L"--shot 文件.png --state 状态\t把一个界面保存为 PNG 图片\n\n"
+                 L"退出代码：0 安装成功，1 无法启动，2 复制失败，3 已取消，4 没有补丁文件，"
+                 L"5 不是游戏目录，6 游戏正在运行，7 磁盘空间不足，8 没有写入权限",
+     L"用法：VelnariPatchSetup.exe [選項]\n\n"
+     L"--lang sc | tc\t介面語言（簡體 / 繁體），不再詢問\n"
+     L"--mute\t啟動時音樂靜音\n"
+     L"--silent\t不播放任何聲音\n"
+     L"--size 寬x高\t視窗大小，例如 1280x720\n"
+     L"--test-install 資料夾\t不經詢問地把修補檔安裝到該資料夾，結束後自動結束程式\n"
+     L"--shot 檔案.png --state 狀態\t把一個畫面儲存為 PNG 圖片\n\n"
+     L"結束代碼：0 安裝成功，1 無法啟動，2 複製失敗，3 已取消，4 沒有修補檔檔案，"
+     L"5 不是遊戲資料夾，6 遊戲正在執行，7 磁碟空間不足，8 沒有寫入權限"},
 };
 
 const int textTableSize = (int)(sizeof textTable / sizeof textTable[0]);

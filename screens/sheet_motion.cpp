@@ -66,12 +66,23 @@ ErrorSheetForm errorSheetForm(const std::string& key) {
     if (key == "errPickedFound") return ErrorFormFound;
     if (key == "errPicked") return ErrorFormPicked;
     if (key == "noPayload") return ErrorFormNoPayload;
+    if (key == "noPayloadZip") return ErrorFormZip;
     return ErrorFormRetry;
 }
 
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument) {
     if (key == "errGeneric" || key == "errNoSpace") return formatText(key.c_str(), argument);
     return uiText(key.c_str());
+}
+
+std::wstring pathWithBreaks(const std::wstring& path) {
+    std::wstring text;
+    text.reserve(path.size() * 2);
+    for (wchar_t c : path) {
+        text += c;
+        if (c == L'\\') text += L'\u200B';
+    }
+    return text;
 }
 
 int introFrameIndex(double frameTime, double introStart, int fps, int frameCount) {

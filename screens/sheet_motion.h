@@ -29,11 +29,20 @@ struct PanelRect {
 };
 PanelRect sheetButtonRect(SheetSize panel, int buttonCount, int index);
 
-// The error sheet's four forms, chosen by its message key.
-enum ErrorSheetForm : int { ErrorFormFound = 0, ErrorFormPicked = 1, ErrorFormNoPayload = 2, ErrorFormRetry = 3 };
+// The error sheet's five forms, chosen by its message key.
+enum ErrorSheetForm : int {
+    ErrorFormFound = 0,
+    ErrorFormPicked = 1,
+    ErrorFormNoPayload = 2,
+    ErrorFormRetry = 3,
+    ErrorFormZip = 4,  // no archives, started from inside a zip: the folder searched and how to go on
+};
 ErrorSheetForm errorSheetForm(const std::string& key);
 // The message of the retry form: the two keys that carry an argument get it in place of {0}.
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument);
+
+// A path that wraps after its backslashes, never inside a name: a zero-width space follows each.
+std::wstring pathWithBreaks(const std::wstring& path);
 
 // Intro film: the frame on screen at a time, clamped into the film.
 int introFrameIndex(double frameTime, double introStart, int fps, int frameCount);

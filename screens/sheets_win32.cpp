@@ -160,9 +160,11 @@ void drawErrorSheet(SheetSize panel) {
     ErrorSheetForm form = errorSheetForm(app.sheetKey);
     bool found = form == ErrorFormFound;
     bool picked = form == ErrorFormPicked;
+    bool zip = form == ErrorFormZip;
     uint32_t accent = found ? 0xF2B632 : 0xE85050;
 
-    drawTitle(panel, uiText(found || picked ? "errPickedTitle" : "errTitle"), found ? 0xB86E00 : 0xC0392B);
+    drawTitle(panel, uiText(found || picked ? "errPickedTitle" : zip ? "zipTitle" : "errTitle"),
+              found ? 0xB86E00 : 0xC0392B);
 
     fillCircle(82, 190, 40, colorFromHex(found ? 0xFDF3DA : 0xFCE8E8));
     fillCircle(82, 190, 29, colorFromHex(accent));
@@ -185,6 +187,22 @@ void drawErrorSheet(SheetSize panel) {
                  colorFromHex(found ? 0x7A5200 : 0xB53333), Start, Centre, false);
         drawText(uiText(found ? "foundAsk" : "pickedHint"), rect(146, 225, panel.width - 34, 255), 16, 500,
                  colorFromHex(0x5F5F6B), Start, Centre, false);
+    } else if (zip) {
+        drawText(uiText("zipLead"), rect(146, 125, panel.width - 34, 155), 19, 700, colorFromHex(0x26262E), Start,
+                 Centre, false);
+        // A temporary folder's path is long, and its end (the zip's name) is the part that
+        // tells the player where this copy came from: it wraps at its backslashes rather than
+        // being cut short.
+        D2D1_RECT_F box = rect(146, 163, panel.width - 34, 223);
+        fillRect(box, 14, colorFromHex(0xFFF5F5));
+        strokeRoundRect(box, 14, colorFromHex(0xF3CFCF), 1.3f);
+        fillIconAt(iconFolder, 0.8f, 160, 178, colorFromHex(accent, 0.9f));
+        D2D1_RECT_F pathBox = rect(194, 166, panel.width - 48, 220);
+        renderContext.target->PushAxisAlignedClip(pathBox, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+        drawText(pathWithBreaks(app.sheetArg), pathBox, 15, 600, colorFromHex(0xB53333), Start, Centre, true);
+        renderContext.target->PopAxisAlignedClip();
+        drawText(uiText("zipHint"), rect(146, 231, panel.width - 34, 287), 16, 500, colorFromHex(0x5F5F6B), Start,
+                 Centre, true);
     } else {
         // The wrapped message is clipped to its box so a long text never runs into the buttons.
         D2D1_RECT_F box = rect(146, 130, panel.width - 34, 250);
@@ -198,6 +216,7 @@ void drawErrorSheet(SheetSize panel) {
         case ErrorFormFound: drawButtonRow(panel, hitUseFound, "useFound", hitForce, "forceHere"); break;
         case ErrorFormPicked: drawButtonRow(panel, hitPickAgain, "pickAgain", hitForce, "forceAnyway"); break;
         case ErrorFormNoPayload:
+        case ErrorFormZip:
             drawButton(hitExit, rect(sheetButtonRect(panel, 1, 0)), uiText("exit"), Plain, buttonFont, true,
                        buttonRadius);
             break;

@@ -25,7 +25,8 @@ no_temp() { ls -A "$game" | grep -q 'hgtmp\|hgpatch_probe' && fail "temporary fi
 run_to_failure() { # expected "install failed" line (regex)
     start_app "$dist/VelnariPatchSetup.exe" --silent --test-install "$(winpath "$game")"
     wait_exit "$APP_PID" 120 || fail "test install did not end by itself"
-    [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE"
+    # A failed copy is never reported as success: it has an exit code of its own.
+    [ "$EXIT_CODE" -eq 2 ] || fail "exit code $EXIT_CODE after a failed copy, expected 2"
     grep -aqE "  install failed: $1" "$(log_file)" || fail "no failure line /$1/"
 }
 

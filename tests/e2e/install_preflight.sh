@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Refusals before any file is touched, each leaving the game folder as it was and the
-# window open: too little room on a small volume, the game running, a folder the process
-# may not write (test-install and elevated runs show the error instead of relaunching).
+# Refusals before any file is touched, each leaving the game folder as it was: too little room
+# on a small volume, the game running, a folder the process may not write (test-install and
+# elevated runs show the error instead of relaunching). A test install then ends by itself
+# with the refusal's exit code; an elevated run keeps its window open.
 # Also runs the Win32-side cases that need such a volume or folder: the copy engine on a
 # volume that fills up during the copy, and the relaunch of a normal run.
 set -uo pipefail
@@ -29,31 +30,40 @@ cleanup() {
 trap 'rc=$?; cleanup; (exit $rc); harness_finish' EXIT
 mount -t tmpfs -o size=16m tmpfs "$small" || fail "cannot mount a small volume"
 
-# Starts a test install, waits until the preflight has answered with the error sheet of
-# the given key, and checks that the window stays open and nothing was installed.
-expect_refusal() { # key args...
-    local key=$1
-    shift
-    local before
+# Starts a run, waits until the preflight has answered with the error sheet of the given key.
+# With an exit code, the program must then end by itself with that code and say so in the log
+# (a test install); with "-" its window must stay open (an elevated run).
+expect_refusal() { # key code args...
+    local key=$1 code=$2
+    shift 2
+    local before lines
     before=$(grep -ac "  error sheet: $key" "$(log_file)" 2>/dev/null)
+    lines=$(cat "$(log_file)" 2>/dev/null | wc -l)
     start_app "$dist/VelnariPatchSetup.exe" --silent "$@"
-    wait_window 60 >/dev/null || fail "no window"
     local waited=0
     while [ "$(grep -ac "  error sheet: $key" "$(log_file)")" -le "${before:-0}" ]; do
         sleep 0.1
         waited=$((waited + 1))
         [ "$waited" -lt 200 ] || fail "no $key sheet for $*"
     done
-    sleep 1
-    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after $key"
-    wine "$HWIN" close
-    wait_exit "$APP_PID" 20 || fail "window did not close after $key"
+    if [ "$code" = - ]; then
+        wait_window 60 >/dev/null || fail "no window"
+        sleep 1
+        kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after $key"
+        wine "$HWIN" close
+        wait_exit "$APP_PID" 20 || fail "window did not close after $key"
+        return
+    fi
+    wait_exit "$APP_PID" 20 || fail "the test install stayed open after $key"
+    [ "$EXIT_CODE" -eq "$code" ] || fail "exit code $EXIT_CODE after $key, expected $code"
+    log_has_since "$lines" "  test install refused: $key" || fail "no refusal line for $key"
+    tail -n 1 "$(log_file)" | grep -aq '  exit' || fail "exit is not the last line after $key"
 }
 
 # Too little room: the patch plus 64 MiB does not fit on a 16 MiB volume.
 mkdir -p "$small/game"
 echo stub > "$small/game/Velnari.exe"
-expect_refusal errNoSpace --test-install "$(winpath "$small/game")"
+expect_refusal errNoSpace 7 --test-install "$(winpath "$small/game")"
 grep -aqE '  error sheet: errNoSpace .+' "$(log_file)" || fail "errNoSpace without the needed size"
 [ "$(ls "$small/game")" = "Velnari.exe" ] || fail "files written to the small volume: $(ls "$small/game")"
 
@@ -63,7 +73,7 @@ cp "$VELNARI_WIN64/holdopen.exe" "$root/elsewhere/Velnari.exe"
 wine "$root/elsewhere/Velnari.exe" - 120 > "$TEST_ARTIFACTS/game.out" 2>&1 &
 helpers+=($!)
 for _ in $(seq 100); do grep -qs held "$TEST_ARTIFACTS/game.out" && break; sleep 0.1; done
-expect_refusal errRunning --test-install "$(winpath "$game")"
+expect_refusal errRunning 6 --test-install "$(winpath "$game")"
 kill "${helpers[0]}" 2>/dev/null
 wait "${helpers[0]}" 2>/dev/null
 cmp -s "$game/data.xp3" "$root/old-data.xp3" || fail "archive changed while the game ran"
@@ -72,8 +82,8 @@ cmp -s "$game/data.xp3" "$root/old-data.xp3" || fail "archive changed while the 
 echo stub > "$locked/Velnari.exe"
 cp "$root/old-data.xp3" "$locked/data.xp3"
 chattr +i "$locked" || fail "cannot protect a folder"
-expect_refusal errAccess --test-install "$(winpath "$locked")"
-expect_refusal errAccess --elevated --lang sc --dir "$(winpath "$locked")"
+expect_refusal errAccess 8 --test-install "$(winpath "$locked")"
+expect_refusal errAccess - --elevated --lang sc --dir "$(winpath "$locked")"
 grep -aq '  elevate' "$(log_file)" && fail "a relaunch was attempted"
 cmp -s "$locked/data.xp3" "$root/old-data.xp3" || fail "archive changed in the protected folder"
 [ "$(ls -A "$locked" | wc -l)" -eq 2 ] || fail "files left in the protected folder: $(ls -A "$locked")"

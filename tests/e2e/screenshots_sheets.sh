@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Screenshot mode draws the language, done and error sheets into PNG files of the requested
-# size in both languages without opening a window, and the same arguments give the same bytes.
+# Screenshot mode draws the language, done and error sheets (also the one for a start from
+# inside a zip) into PNG files of the requested size in both languages without opening a
+# window, and the same arguments give the same bytes.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/../harness/shots.sh"
@@ -13,6 +14,9 @@ check_shot done-tc-small done tc 1280x720
 check_shot donesteam-sc donesteam sc ""
 check_shot donesteam-tc donesteam tc ""
 check_shot error-sc error sc ""
+# Started from inside a zip: the folder searched, in both languages.
+check_shot zip-sc zip sc ""
+check_shot zip-tc zip tc ""
 [ "$SHOTS_FAILURES" -eq 0 ] || fail "$SHOTS_FAILURES screenshot checks failed"
 
 # The language sheet stands on the backdrop alone, so nothing of the machine (free space)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Unattended install: three archives beside the installer (one over 100 MiB) land in the
 # game folder byte-identical, the log tells the steps in order and the program closes
-# itself; a second run installs over them cleanly; a folder without the game is refused
-# and nothing is copied.
+# itself; a second run installs over them cleanly; a folder without the game is refused,
+# nothing is copied, and the program ends by itself with the refusal's exit code.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 use_fresh_prefix test_install
@@ -54,16 +54,16 @@ run_install
 check_installed
 [ "$(grep -ac '  install ok in ' "$log")" -eq 2 ] || fail "second run did not succeed"
 
-# A folder that does not hold the game: refused, nothing copied, the window stays open.
+# A folder that does not hold the game: refused, nothing copied, and nobody has to close the
+# window: the program ends by itself with the code of that refusal.
 other="$root/not-a-game"
 mkdir -p "$other"
 start_app "$dist/VelnariPatchSetup.exe" --silent --test-install "$(winpath "$other")"
-wait_window 60 >/dev/null || fail "no window"
+wait_exit "$APP_PID" 60 || fail "the program stayed open after a refused folder"
+[ "$EXIT_CODE" -eq 5 ] || fail "exit code $EXIT_CODE after a refused folder, expected 5"
 wait_log '  start .*not-a-game' 10 || fail "no start line"
-sleep 3
-kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after a refused folder"
+grep -aq '  test install refused: notGameFolder' "$log" || fail "no refusal line"
 [ "$(grep -ac '  install -> ' "$log")" -eq 2 ] || fail "an install started into a non-game folder"
 [ -z "$(ls -A "$other")" ] || fail "files were copied into a non-game folder: $(ls -A "$other")"
-wine "$HWIN" close
-wait_exit "$APP_PID" 20 || fail "window did not close"
+tail -n 1 "$log" | grep -aq '  exit' || fail "exit is not the last line"
 echo "test install ok"

@@ -46,9 +46,10 @@ log_file() { echo "$(temp_dir)/VelnariPatchSetup.log"; }
 winpath() { echo "Z:$(echo "$1" | sed 's|/|\\|g')"; }
 
 # Whether the log has a line containing the text after its first N lines (one process: a pipe
-# into grep -q could lose its answer to SIGPIPE under pipefail).
+# into grep -q could lose its answer to SIGPIPE under pipefail). The text goes through the
+# environment: awk -v would read the backslashes of a Windows path as escapes.
 log_has_since() { # N text
-    awk -v n="$1" -v text="$2" 'NR > n && index($0, text) { found = 1; exit } END { exit !found }' \
+    LOG_TEXT="$2" awk -v n="$1" 'NR > n && index($0, ENVIRON["LOG_TEXT"]) { found = 1; exit } END { exit !found }' \
         "$(log_file)" 2>/dev/null
 }
 

@@ -175,6 +175,45 @@ TEST_F(ActionsTest, ChooseLanguageWithoutArchivesRaisesNoPayload) {
     EXPECT_DOUBLE_EQ(app.mainFadeInStart, 6.1);
 }
 
+// Started from inside a zip, every road to the empty payload's sheet says so and shows the
+// folder that was searched: the end of the intro, the language choice and the Install button.
+// Started from anywhere else the sheet stays the plain one.
+TEST_F(ActionsTest, AMissingPayloadFromInsideAZipSaysSoWhereverItIsMet) {
+    const std::wstring zipDir = L"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp1_VelnariPatch.zip\\VelnariPatch";
+    const struct {
+        const char* road;
+        void (*meet)();
+    } roads[] = {
+        {"intro ends", [] {
+             options.lang = 0;
+             finishIntro();
+         }},
+        {"language chosen", [] {
+             openSheet(LanguageSheet);
+             performAction(10);
+         }},
+        {"install pressed", [] {
+             fake.preflight.verdict = PreflightNoPayload;
+             fake.preflight.key = "noPayload";
+             performAction(8);
+         }},
+    };
+    for (const auto& road : roads) {
+        for (bool fromZip : {true, false}) {
+            reset();
+            app.selfDir = fromZip ? zipDir : L"C:\\Users\\Ann\\Downloads\\VelnariPatch";
+            app.startedInTemp = fromZip;
+            road.meet();
+            EXPECT_EQ(app.activeSheet, ErrorSheet) << road.road;
+            EXPECT_EQ(app.sheetKey, fromZip ? "noPayloadZip" : "noPayload") << road.road;
+            EXPECT_EQ(app.sheetArg, fromZip ? zipDir : L"") << road.road;
+            ASSERT_FALSE(fake.logLines.empty()) << road.road;
+            EXPECT_EQ(fake.logLines.back(), fromZip ? L"error sheet: noPayloadZip " + zipDir : L"error sheet: noPayload ")
+                << road.road;
+        }
+    }
+}
+
 TEST_F(ActionsTest, ChooseLanguageOutsideTheSheetOnlySetsTheLanguage) {
     sheetOpenSince(DoneSheet, 1.0);
     chooseLanguage(Traditional);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "app/actions.h"
+#include "app/exit_code.h"
 #include "app/install_flow.h"
 #include "core/app_state.h"
 #include "core/options.h"
@@ -82,6 +84,56 @@ TEST_F(InstallFlow, EachFindingShowsItsAnswer) {
         EXPECT_EQ(app.locationState, c.location) << c.what;
         EXPECT_EQ(fake.closeTimers, c.closeTimers) << c.what;
     }
+}
+
+// Nobody is at the keyboard of a test install: each refusal shows what a person would see,
+// then ends the program with a code of its own and a log line naming it. A person's run keeps
+// its window open and its exit code 0.
+TEST_F(InstallFlow, AnUnattendedRefusalEndsTheProgramWithItsCode) {
+    const struct {
+        PreflightVerdict verdict;
+        const char* key;
+        int code;
+        const wchar_t* line;
+    } cases[] = {
+        {PreflightNoPayload, "noPayload", ExitNoPayload, L"test install refused: noPayload"},
+        {PreflightNoTarget, "", ExitNotGameFolder, L"test install refused: notGameFolder"},
+        {PreflightGameRunning, "errRunning", ExitGameRunning, L"test install refused: errRunning"},
+        {PreflightNoSpace, "errNoSpace", ExitNoSpace, L"test install refused: errNoSpace"},
+        {PreflightNoAccess, "errAccess", ExitNoAccess, L"test install refused: errAccess"},
+    };
+    std::set<int> codes;
+    for (const auto& c : cases) {
+        for (bool unattended : {true, false}) {
+            SetUp();
+            if (unattended) {
+                options.testInstall = L"D:\\Game";
+                options.elevated = c.verdict == PreflightNoAccess;  // a person's run would relaunch instead
+            } else {
+                options.elevated = true;
+            }
+            fake.preflight.verdict = c.verdict;
+            fake.preflight.key = c.key;
+            startInstall();
+            EXPECT_EQ(fake.closeMessages, unattended ? 1 : 0) << c.key;
+            EXPECT_EQ(app.exitCode, unattended ? c.code : 0) << c.key;
+            const bool logged =
+                std::find(fake.logLines.begin(), fake.logLines.end(), c.line) != fake.logLines.end();
+            EXPECT_EQ(logged, unattended) << c.key;
+            EXPECT_TRUE(fake.closeTimers.empty()) << c.key;
+        }
+        EXPECT_NE(c.code, 0) << c.key;
+        EXPECT_TRUE(codes.insert(c.code).second) << c.key << " shares its code";
+    }
+    for (int code : {ExitCopyFailed, ExitCancelled, ExitCannotStart})
+        EXPECT_EQ(codes.count(code), 0u) << code;
+
+    // A test install that passes the checks starts, and nothing ends yet.
+    SetUp();
+    options.testInstall = L"D:\\Game";
+    startInstall();
+    EXPECT_EQ(fake.closeMessages, 0);
+    EXPECT_EQ(app.exitCode, 0);
 }
 
 TEST_F(InstallFlow, NothingStartsWhileAnInstallRuns) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/exit_code.h"
 #include "app/install_flow.h"
 #include "core/app_state.h"
 #include "core/options.h"
@@ -137,6 +138,36 @@ TEST_F(InstallPoll, CancelReturnsQuietlyOrClosesWhenAsked) {
         EXPECT_EQ(fake.closeMessages, closeRequested ? 1 : 0);
         EXPECT_EQ(app.installPhase, 0);
         EXPECT_EQ(app.installJob, nullptr);
+    }
+}
+
+// A script reads how a test install ended from the exit code: each outcome has its own, with
+// its log line, and the window closes by itself whatever the outcome. A person's run closes
+// only when asked and leaves the code as it was (0 from the start).
+TEST_F(InstallPoll, ATestInstallEndsWithTheCodeOfItsOutcome) {
+    const struct {
+        int32_t result;
+        int code;
+        const wchar_t* line;
+    } cases[] = {
+        {InstallSucceeded, ExitInstalled, L"install ok in 1.0s"},
+        {InstallFailed, ExitCopyFailed, L"test install failed"},
+        {InstallCancelled, ExitCancelled, L"test install cancelled"},
+    };
+    for (const auto& c : cases) {
+        for (bool unattended : {true, false}) {
+            SetUp();
+            if (unattended) options.testInstall = L"Z:\\game";
+            app.exitCode = 99;  // whatever was there before is replaced by the outcome
+            job->errorKey = c.result == InstallCancelled ? "cancel" : "errInUse";
+            job->result = c.result;
+            pollAt(11);
+            pollAt(13);  // past the full bar of a person's successful install
+            EXPECT_EQ(app.installJob, nullptr) << c.result;
+            EXPECT_EQ(fake.closeMessages, unattended ? 1 : 0) << c.result;
+            EXPECT_EQ(app.exitCode, unattended ? c.code : 99) << c.result;
+            EXPECT_EQ(logged(c.line), unattended || c.result == InstallSucceeded) << c.result;
+        }
     }
 }
 

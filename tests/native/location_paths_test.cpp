@@ -52,6 +52,28 @@ TEST(PathText, CaseIsIgnoredForTheScriptsFolderNamesUse) {
     EXPECT_FALSE(sameIgnoringCase(L"\u00D7", L"\u00F7"));  // multiplication and division signs are no pair
 }
 
+// How a start from inside a zip is told: the program's folder against the temporary folder,
+// which Windows gives with a trailing backslash.
+TEST(PathText, InsideAFolderMeansItOrBelowItWhateverTheCase) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* folder;
+        bool inside;
+    } cases[] = {
+        {L"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp1_patch.zip\\patch", L"C:\\Users\\Ann\\AppData\\Local\\Temp\\", true},
+        {L"c:\\users\\ann\\appdata\\local\\temp\\7zO1A2B", L"C:\\Users\\Ann\\AppData\\Local\\Temp\\", true},
+        {L"C:\\Users\\Ann\\AppData\\Local\\Temp", L"C:\\Users\\Ann\\AppData\\Local\\Temp\\", true},
+        {L"C:/Temp/x", L"C:\\Temp", true},
+        {L"C:\\Temp2\\x", L"C:\\Temp\\", false},
+        {L"C:\\Tem", L"C:\\Temp\\", false},
+        {L"C:\\Users\\Ann\\Downloads\\patch", L"C:\\Users\\Ann\\AppData\\Local\\Temp\\", false},
+        {L"D:\\Temp\\x", L"C:\\Temp\\", false},
+        {L"C:\\Temp\\x", L"", false},  // no temporary folder known: nothing is inside it
+        {L"", L"C:\\Temp\\", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isInsideFolder(c.path, c.folder), c.inside) << c.path << L" in " << c.folder;
+}
+
 TEST_F(PathRules, GameFolderNeedsTheExecutableOrTheDataArchiveAsFiles) {
     machine.file(L"C:\\Exe\\Velnari.exe");
     machine.file(L"C:\\Data\\data.xp3");

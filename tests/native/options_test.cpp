@@ -20,6 +20,32 @@ TEST(Options, DefaultsWhenNothingIsGiven) {
     EXPECT_TRUE(o.dir.empty() && o.shot.empty() && o.state.empty() && o.testInstall.empty());
     EXPECT_EQ(o.width, 0);
     EXPECT_EQ(o.height, 0);
+    EXPECT_FALSE(o.help);
+}
+
+// Both spellings ask for the options; a value option's value is never read as one, and a
+// look-alike (other case, Windows' /h) is ignored like any unknown argument. Asking for help
+// changes no other option: --silent keeps meaning "no sound".
+TEST(Options, HelpIsAskedForByEitherSpelling) {
+    const struct {
+        std::vector<std::wstring> args;
+        bool help;
+    } cases[] = {
+        {{L"/?"}, true},
+        {{L"--help"}, true},
+        {{L"--silent", L"--help"}, true},
+        {{L"--dir", L"/?"}, false},
+        {{L"--test-install", L"--help"}, false},
+        {{L"--HELP"}, false},
+        {{L"/h"}, false},
+        {{L"-?"}, false},
+    };
+    for (const auto& c : cases) {
+        Options o = parse(c.args);
+        EXPECT_EQ(o.help, c.help) << c.args.back().c_str();
+        EXPECT_FALSE(o.mute);
+        EXPECT_EQ(o.silent, c.args[0] == L"--silent");
+    }
 }
 
 struct LangCase {

@@ -64,7 +64,8 @@ TEST_F(ScreenshotState, SheetsAreSettledAndCarryTheirForm) {
                  {L"donesteam", DoneSheet, ""},
                  {L"error", ErrorSheet, "errRunning"},
                  {L"pickedfound", ErrorSheet, "errPickedFound"},
-                 {L"picked", ErrorSheet, "errPicked"}};
+                 {L"picked", ErrorSheet, "errPicked"},
+                 {L"zip", ErrorSheet, "noPayloadZip"}};
     for (const Case& c : cases) {
         SetUp();
         applyScreenshotState(c.state, found);

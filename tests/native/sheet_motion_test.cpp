@@ -85,8 +85,17 @@ TEST(SheetMotion, ErrorSheetFormFollowsTheKey) {
     EXPECT_EQ(errorSheetForm("errPickedFound"), ErrorFormFound);
     EXPECT_EQ(errorSheetForm("errPicked"), ErrorFormPicked);
     EXPECT_EQ(errorSheetForm("noPayload"), ErrorFormNoPayload);
+    EXPECT_EQ(errorSheetForm("noPayloadZip"), ErrorFormZip);
     for (const char* key : {"errRunning", "errNoSpace", "errGeneric", "errAccess", "somethingUnknown", "", "errpicked"})
         EXPECT_EQ(errorSheetForm(key), ErrorFormRetry) << key;
+}
+
+// The zip sheet's folder wraps after a backslash, never inside a folder's name.
+TEST(SheetMotion, APathBreaksOnlyAfterItsBackslashes) {
+    EXPECT_EQ(pathWithBreaks(L"C:\\Temp\\Temp1_a.zip\\a"), L"C:\\\u200BTemp\\\u200BTemp1_a.zip\\\u200Ba");
+    EXPECT_EQ(pathWithBreaks(L"no separators"), L"no separators");
+    EXPECT_EQ(pathWithBreaks(L"\\\\server"), L"\\\u200B\\\u200Bserver");
+    EXPECT_EQ(pathWithBreaks(L""), L"");
 }
 
 TEST(IntroTiming, FrameFollowsTheClockAndStaysInsideTheFilm) {

@@ -80,11 +80,15 @@ const char* const allKeys[] = {
     "errSameDir",
     "errGeneric",
     "noPayload",
+    "zipTitle",
+    "zipLead",
+    "zipHint",
     "skip",
     "quitInstalling",
     "sessionBlock",
     "copyright",
-    "langTitle"};
+    "langTitle",
+    "helpText"};
 
 class StringsTest : public testing::Test {
 protected:
@@ -132,6 +136,26 @@ TEST_F(StringsTest, UnknownKeysGiveAQuestionMark) {
         EXPECT_STREQ(uiText(""), L"?");
         EXPECT_STREQ(uiText("winTitl"), L"?");
         EXPECT_EQ(formatText("noSuchKey", L"x"), L"?");
+    }
+}
+
+// The help box is where a script's author looks: in both languages it names every option a
+// caller may give (not the relaunch's own) and every exit code with what it means.
+TEST_F(StringsTest, HelpNamesTheOptionsAndTheExitCodes) {
+    for (UiLanguage language : {Simplified, Traditional}) {
+        app.uiLanguage = language;
+        const std::wstring help = uiText("helpText");
+        for (const wchar_t* option : {L"--lang sc | tc", L"--mute", L"--silent", L"--size", L"--test-install",
+                                      L"--shot", L"--state"})
+            EXPECT_NE(help.find(option), std::wstring::npos) << language << " lacks " << option;
+        EXPECT_EQ(help.find(L"--elevated"), std::wstring::npos) << language;
+        // Each code opens an entry of the list, after its colon or a comma.
+        for (int code = 0; code <= 8; ++code) {
+            const std::wstring entry = std::to_wstring(code) + L" ";
+            const bool listed = help.find(L"\uFF1A" + entry) != std::wstring::npos ||
+                                help.find(L"\uFF0C" + entry) != std::wstring::npos;
+            EXPECT_TRUE(listed) << language << " lacks code " << code;
+        }
     }
 }
 

@@ -1,0 +1,16 @@
+// How the program ends, for a script that started it. A test install ends with the code of its
+// outcome; every other run ends with 0, or with 1 when it could not start. Portable.
+#pragma once
+
+enum ExitCode : int {
+    ExitInstalled = 0,
+    ExitCannotStart = 1,  // no Direct2D, DirectWrite or WIC, or no window
+    ExitCopyFailed = 2,   // the install began and a copy failed; earlier archives stay installed
+    ExitCancelled = 3,
+    // Refused before any file was touched:
+    ExitNoPayload = 4,
+    ExitNotGameFolder = 5,
+    ExitGameRunning = 6,
+    ExitNoSpace = 7,
+    ExitNoAccess = 8,
+};
