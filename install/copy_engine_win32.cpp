@@ -6,6 +6,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
+#include "install/sha256.h"
 
 namespace {
 
@@ -79,6 +80,12 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
         return false;
     }
 
+    // With a SHA256SUMS beside the installer the hash grows with every piece written, so a
+    // damaged download is caught without a second pass over the archive.
+    Sha256 hash;
+    const bool verify = !file.sha256.empty();
+    if (verify) sha256Begin(hash);
+
     HANDLE source = CreateFileW(file.fullPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (source == INVALID_HANDLE_VALUE) {
@@ -138,6 +145,16 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
                 fail(job, errorKeyFor(GetLastError()), L"");
                 break;
             }
+            // Before the move: a damaged archive never replaces the old one.
+            std::string digest;
+            if (verify && !sha256Finish(hash, digest)) {
+                fail(job, "errGeneric", errorCodeDetail(hash.error));
+                break;
+            }
+            if (verify && digest != file.sha256) {
+                fail(job, "errCorrupt", file.name);
+                break;
+            }
             ok = true;
             break;
         }
@@ -149,6 +166,7 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
 
         DWORD writeError = writeAll(out, buffers[current], last.got);
         if (writeError) fail(job, errorKeyFor(writeError), errorCodeDetail(writeError));
+        else if (verify) sha256Add(hash, buffers[current], last.got);
 
         // The other buffer and the source handle stay the reader's until it has ended.
         if (reader) {

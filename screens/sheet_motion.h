@@ -32,7 +32,8 @@ PanelRect sheetButtonRect(SheetSize panel, int buttonCount, int index);
 // The error sheet's four forms, chosen by its message key.
 enum ErrorSheetForm : int { ErrorFormFound = 0, ErrorFormPicked = 1, ErrorFormNoPayload = 2, ErrorFormRetry = 3 };
 ErrorSheetForm errorSheetForm(const std::string& key);
-// The message of the retry form: the two keys that carry an argument get it in place of {0}.
+// The message of the retry form: the keys that carry an argument (a size, a code, a file's name
+// or a line number) get it in place of {0}.
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument);
 
 // Intro film: the frame on screen at a time, clamped into the film.
