@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A SHA256SUMS beside the installer. A correct list installs and logs "verified" for each
 # archive; one byte changed in the middle of a 100 MiB archive stops that archive before its
-# move (old archive byte-identical, no temporary file, errCorrupt naming it) while the ones
-# before it stay installed; a listed archive that is missing, an archive the list does not
+# move (old archive byte-identical, no temporary file, errCorrupt naming it), and with the
+# archive copied last damaged the ones before it stay installed; a listed archive that is missing, an archive the list does not
 # name and a malformed line are refused before anything is copied; without the file the
 # install runs as it always did.
 set -uo pipefail
@@ -110,6 +110,26 @@ for f in patch1.xp3 Patch2.XP3; do
     fi
 done
 cp "$root/data.good" "$dist/data.xp3"
+
+# The archive copied last damaged: every one before it is installed and verified, and stays so.
+last=$(grep -aoE $'  installed [^\r]*' "$(log_file)" | head -n 3 | tail -n 1 | sed 's/^  installed //')
+[ -n "$last" ] || fail "no third installed line"
+cp "$dist/$last" "$root/last.good"
+printf 'x' | dd of="$dist/$last" bs=1 seek=$(($(stat -c %s "$dist/$last") / 2)) conv=notrunc status=none
+cmp -s "$dist/$last" "$root/last.good" && printf 'y' | dd of="$dist/$last" bs=1 seek=$(($(stat -c %s "$dist/$last") / 2)) conv=notrunc status=none
+reset_game
+before=$(lines_before)
+run_install
+since "$before" | grep -aqF "  install failed: errCorrupt $last"$'\r' || { since "$before" >&2; fail "no errCorrupt naming $last"; }
+for f in "${archives[@]}"; do
+    [ "$f" = "$last" ] && continue
+    since "$before" | grep -aqF "  verified $f"$'\r' || fail "$f, before the damaged archive, not verified"
+    cmp -s "$dist/$f" "$game/$f" || fail "$f, before the damaged archive, is not installed"
+done
+if [ -e "$root/old/$last" ]; then cmp -s "$root/old/$last" "$game/$last" || fail "the old $last changed"
+else [ ! -e "$game/$last" ] || fail "the damaged $last was installed"; fi
+ls "$game" | grep -q hgtmp && fail "temporary file left: $(ls "$game")"
+cp "$root/last.good" "$dist/$last"
 
 # Refusals before anything is copied.
 reset_game
