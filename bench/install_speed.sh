@@ -180,8 +180,11 @@ for run in $(seq "$runs"); do
     clear_targets
     args=()
     for f in "$dist"/*.xp3; do args+=("$(winpath "$f")"); done
-    engine_s=$(wine "$engine" "$(winpath "$ref")" "${args[@]}" | grep -oE '^engine [0-9.]+' | grep -oE '[0-9.]+')
+    engine_out=$(wine "$engine" "$(winpath "$ref")" "${args[@]}")
+    engine_s=$(echo "$engine_out" | grep -oE '^engine [0-9.]+' | grep -oE '[0-9.]+')
     [ -n "$engine_s" ] || fail "copy engine run failed"
+    hash_rate=$(echo "$engine_out" | grep -oE '^sha256 [0-9.]+' | grep -oE '[0-9.]+')
+    best_hash=$(awk -v a="${best_hash:-0}" -v b="${hash_rate:-0}" 'BEGIN { print (b > a) ? b : a }')
 
     clear_targets
     min_s=$(install_once minimised) || exit 1
@@ -216,6 +219,7 @@ row "copy engine alone (no window)" "$best_engine"
 row "installer, window minimised" "$best_min"
 row "installer, window shown" "$best_shown"
 row "installer with manifest" "$best_listed"
+printf "%-34s %8.1f MiB/s   (system SHA-256 alone, one thread, data in memory)\n" "SHA-256 (bcrypt)" "$best_hash"
 awk -v c="$best_cp" -v i="$best_shown" 'BEGIN { printf "ratio installer/reference (cp): %.2f (target >= 0.90)\n", c / i }'
 awk -v s="$best_shown" -v l="$best_listed" 'BEGIN { printf "ratio with manifest/without (window shown): %.2f (target >= 0.80)\n", s / l }'
 echo "(installer times: the log's \"install ->\" to its last \"installed\" line; engine: its own clock, flushes included)"
