@@ -183,7 +183,7 @@ for run in $(seq "$runs"); do
     engine_out=$(wine "$engine" "$(winpath "$ref")" "${args[@]}")
     engine_s=$(echo "$engine_out" | grep -oE '^engine [0-9.]+' | grep -oE '[0-9.]+')
     [ -n "$engine_s" ] || fail "copy engine run failed"
-    hash_rate=$(echo "$engine_out" | grep -oE '^sha256 [0-9.]+' | grep -oE '[0-9.]+')
+    hash_rate=$(echo "$engine_out" | awk '/^sha256 [0-9.]+/ { print $2 }')
     best_hash=$(awk -v a="${best_hash:-0}" -v b="${hash_rate:-0}" 'BEGIN { print (b > a) ? b : a }')
 
     clear_targets
