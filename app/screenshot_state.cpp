@@ -85,6 +85,12 @@ void applyScreenshotState(const std::wstring& state, const GameLocation& detecte
         app.selfDir = exampleZipFolder;
         app.startedInTemp = true;
         showMissingPayload();
+    } else if (state.compare(0, 6, L"error:") == 0) {
+        // "error:KEY" or "error:KEY:ARGUMENT": any message of the retry form, as the player
+        // would see it. Keys are ASCII.
+        size_t colon = state.find(L':', 6);
+        std::wstring key = state.substr(6, colon == std::wstring::npos ? std::wstring::npos : colon - 6);
+        showError(std::string(key.begin(), key.end()), colon == std::wstring::npos ? L"" : state.substr(colon + 1));
     } else if (state == L"pickedfound") {
         app.suggestedPath = exampleFoundFolder;
         app.pickedPath = examplePickedFolder;

@@ -9,7 +9,8 @@
 constexpr double screenshotClock = 10.0;
 
 // Location from --dir or the detection result, then the state named by `state` (compared
-// whole and case-sensitive; an unknown name leaves the plain main screen).
+// whole and case-sensitive; an unknown name leaves the plain main screen). "error:KEY" and
+// "error:KEY:ARGUMENT" open the error sheet with that key and argument.
 void applyScreenshotState(const std::wstring& state, const GameLocation& detected);
 
 // Drops the mock install job of "installing" and "complete", if there is one.

@@ -1,5 +1,7 @@
 // Copies archives into a folder with the installer's own copy engine, without a window, and
-// prints "engine <seconds>": what the copy costs when nothing is drawn beside it.
+// prints "engine <seconds>": what the copy costs when nothing is drawn beside it. Then prints
+// "sha256 <MiB/s>": what the system's SHA-256 does alone on data in memory, one thread, which
+// bounds an install checked against a SHA256SUMS.
 //   copy_engine.exe TARGET-FOLDER ARCHIVE...   (built with the Windows tree)
 #include <windows.h>
 
@@ -7,6 +9,7 @@
 
 #include "install/install.h"
 #include "install/install_job.h"
+#include "install/sha256.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
@@ -35,5 +38,24 @@ int wmain(int argc, wchar_t** argv) {
     }
     QueryPerformanceCounter(&end);
     std::printf("engine %.3f\n", double(end.QuadPart - start.QuadPart) / frequency.QuadPart);
+
+    const uint32_t piece = 8388608;
+    const int pieces = 64;
+    char* data = (char*)VirtualAlloc(nullptr, piece, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!data) return 1;
+    for (uint32_t i = 0; i < piece; ++i) data[i] = (char)(i * 2654435761u >> 24);
+    Sha256 hash;
+    std::string digest;
+    QueryPerformanceCounter(&start);
+    sha256Begin(hash);
+    for (int i = 0; i < pieces; ++i) sha256Add(hash, data, piece);
+    bool hashed = sha256Finish(hash, digest);
+    QueryPerformanceCounter(&end);
+    VirtualFree(data, 0, MEM_RELEASE);
+    if (!hashed) {
+        std::printf("sha256 failed: %08x\n", hash.error);
+        return 1;
+    }
+    std::printf("sha256 %.1f\n", (double)piece * pieces / 1048576 / (double(end.QuadPart - start.QuadPart) / frequency.QuadPart));
     return 0;
 }

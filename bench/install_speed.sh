@@ -6,9 +6,10 @@
 # like the installer's, whereas cp copies inside the kernel with copy_file_range where the
 # file system allows it) and the copy engine alone, without a window.
 #
-# The installer runs twice per round: once with its window minimised from the start (the
-# main loop then draws nothing and only looks at the install every 250 ms) and once with the
-# window shown. Under
+# The installer runs three times per round: once with its window minimised from the start (the
+# main loop then draws nothing and only looks at the install every 250 ms), once with the
+# window shown, and once shown with a SHA256SUMS beside it, so every archive is also hashed
+# while it is copied (target: at least 0.8 x the shown run without it). Under
 # Wine the window is drawn in software (Direct2D on wined3d on Mesa's llvmpipe) on the same
 # cores as the copy, where a player's graphics card does it instead (bench/frame_cost.sh shows
 # what one frame costs here). For both installer runs the bench prints which threads used the
@@ -36,6 +37,8 @@ echo "making $mib MiB of archives..."
 for i in 1 2 3 4; do head -c $((mib / 4))M /dev/urandom > "$dist/data$i.xp3"; done
 bytes=$(cat "$dist"/*.xp3 | wc -c)
 files=$(ls "$dist"/*.xp3 | wc -l)
+# Kept aside and put beside the installer only for the run with the list.
+(cd "$dist" && sha256sum -b -- *.xp3) > "$root/SHA256SUMS"
 sync
 wineserver -p  # one warm wineserver for every Windows program of the run
 
@@ -115,10 +118,13 @@ watch_install() {
             mode, wall, draw / 1e9, ui / 1e9, lp / 1e9, cs / 1e9, copy, worker / 1e9, ww / 1e9, blocked }'
 }
 
-# One test install; $1 = shown or minimised. Prints the copy seconds, or fails.
+# One test install; $1 = shown, minimised or listed (shown, with SHA256SUMS). Prints the copy
+# seconds, or fails.
 install_once() {
     local mode=$1 helper=""
     : > "$(log_file)"
+    rm -f "$dist/SHA256SUMS"
+    [ "$mode" = listed ] && cp "$root/SHA256SUMS" "$dist/"
     if [ "$mode" = minimised ]; then
         # The helper polls for the window, so it minimises it as soon as it is shown.
         wine "$HWIN" minimize-shown >/dev/null 2>&1 &
@@ -143,6 +149,10 @@ install_once() {
     fi
     wait_exit "$APP_PID" 600 || fail "install did not end"
     grep -aq "install ok in" "$(log_file)" || fail "install failed"
+    if [ "$mode" = listed ]; then
+        [ "$(grep -ac '  verified ' "$(log_file)")" -eq "$files" ] || fail "not every archive was verified"
+        rm -f "$dist/SHA256SUMS"
+    fi
     for f in "$dist"/*.xp3; do cmp -s "$f" "$game/$(basename "$f")" || fail "$(basename "$f") differs"; done
     local s
     s=$(copy_seconds)
@@ -151,7 +161,7 @@ install_once() {
 }
 
 runs=${VELNARI_BENCH_RUNS:-3}
-best_cp="" best_dd="" best_engine="" best_min="" best_shown=""
+best_cp="" best_dd="" best_engine="" best_min="" best_shown="" best_listed=""
 echo "$(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
     clear_targets
@@ -170,25 +180,32 @@ for run in $(seq "$runs"); do
     clear_targets
     args=()
     for f in "$dist"/*.xp3; do args+=("$(winpath "$f")"); done
-    engine_s=$(wine "$engine" "$(winpath "$ref")" "${args[@]}" | grep -oE '^engine [0-9.]+' | grep -oE '[0-9.]+')
+    engine_out=$(wine "$engine" "$(winpath "$ref")" "${args[@]}")
+    engine_s=$(echo "$engine_out" | grep -oE '^engine [0-9.]+' | grep -oE '[0-9.]+')
     [ -n "$engine_s" ] || fail "copy engine run failed"
+    hash_rate=$(echo "$engine_out" | awk '/^sha256 [0-9.]+/ { print $2 }')
+    best_hash=$(awk -v a="${best_hash:-0}" -v b="${hash_rate:-0}" 'BEGIN { print (b > a) ? b : a }')
 
     clear_targets
     min_s=$(install_once minimised) || exit 1
 
     clear_targets
     shown_s=$(install_once shown) || exit 1
+
+    clear_targets
+    listed_s=$(install_once listed) || exit 1
     cat "$TEST_ARTIFACTS/threads.txt"
     rm -f "$TEST_ARTIFACTS/threads.txt"
 
     echo "run $run (load $(cut -d' ' -f1 /proc/loadavg)): cp+sync ${cp_s}s ($(rate "$cp_s") MiB/s)," \
         "dd+sync ${dd_s}s ($(rate "$dd_s")), engine ${engine_s}s ($(rate "$engine_s"))," \
-        "installer minimised ${min_s}s ($(rate "$min_s")), shown ${shown_s}s ($(rate "$shown_s"))"
+        "installer minimised ${min_s}s ($(rate "$min_s")), shown ${shown_s}s ($(rate "$shown_s")), with manifest ${listed_s}s ($(rate "$listed_s"))"
     best_cp=$(minimum "$best_cp" "$cp_s")
     best_dd=$(minimum "$best_dd" "$dd_s")
     best_engine=$(minimum "$best_engine" "$engine_s")
     best_min=$(minimum "$best_min" "$min_s")
     best_shown=$(minimum "$best_shown" "$shown_s")
+    best_listed=$(minimum "$best_listed" "$listed_s")
 done
 
 row() { # label seconds
@@ -201,5 +218,8 @@ row "dd bs=8M+sync" "$best_dd"
 row "copy engine alone (no window)" "$best_engine"
 row "installer, window minimised" "$best_min"
 row "installer, window shown" "$best_shown"
+row "installer with manifest" "$best_listed"
+printf "%-34s %8.1f MiB/s   (system SHA-256 alone, one thread, data in memory)\n" "SHA-256 (bcrypt)" "$best_hash"
 awk -v c="$best_cp" -v i="$best_shown" 'BEGIN { printf "ratio installer/reference (cp): %.2f (target >= 0.90)\n", c / i }'
+awk -v s="$best_shown" -v l="$best_listed" 'BEGIN { printf "ratio with manifest/without (window shown): %.2f (target >= 0.80)\n", s / l }'
 echo "(installer times: the log's \"install ->\" to its last \"installed\" line; engine: its own clock, flushes included)"

@@ -6,6 +6,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
+#include "install/sha256.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct ReadRequest {
     DWORD wanted = chunkSize;
     DWORD got = 0;
     bool ok = false;
+    Sha256* hash = nullptr;  // the archive's hash when a SHA256SUMS lists it
 };
 
 void readChunk(ReadRequest& request) {
@@ -25,6 +27,9 @@ void readChunk(ReadRequest& request) {
     // A buffer that could not be allocated makes the read fail, which ends the copy as a read error.
     request.ok = request.buffer &&
                  ReadFile(request.source, request.buffer, request.wanted, &request.got, nullptr) != FALSE;
+    // Hashed by the reader, while the worker writes the piece before: the pieces still reach the
+    // hash in order, since each reader starts only after the one before it has ended.
+    if (request.ok && request.hash) sha256Add(*request.hash, request.buffer, request.got);
 }
 
 DWORD WINAPI readerThread(void* parameter) {
@@ -79,6 +84,12 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
         return false;
     }
 
+    // With a SHA256SUMS beside the installer the hash grows with every piece read, so a damaged
+    // download is caught without a second pass over the archive.
+    Sha256 hash;
+    const bool verify = !file.sha256.empty();
+    if (verify) sha256Begin(hash);
+
     HANDLE source = CreateFileW(file.fullPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (source == INVALID_HANDLE_VALUE) {
@@ -118,6 +129,7 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
     ReadRequest last;
     last.source = source;
     last.buffer = buffers[0];
+    last.hash = verify ? &hash : nullptr;
     readChunk(last);
     int current = 0;
     int64_t copied = 0;
@@ -138,6 +150,16 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
                 fail(job, errorKeyFor(GetLastError()), L"");
                 break;
             }
+            // Before the move: a damaged archive never replaces the old one.
+            std::string digest;
+            if (verify && !sha256Finish(hash, digest)) {
+                fail(job, "errGeneric", errorCodeDetail(hash.error));
+                break;
+            }
+            if (verify && digest != file.sha256) {
+                fail(job, "errCorrupt", file.name);
+                break;
+            }
             ok = true;
             break;
         }
@@ -145,6 +167,7 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
         ReadRequest next;
         next.source = source;
         next.buffer = buffers[1 - current];
+        next.hash = last.hash;
         HANDLE reader = CreateThread(nullptr, 0, readerThread, &next, 0, nullptr);
 
         DWORD writeError = writeAll(out, buffers[current], last.got);

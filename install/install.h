@@ -40,6 +40,9 @@ enum PreflightVerdict : int {
     PreflightGameRunning,  // key errRunning
     PreflightNoSpace,      // key errNoSpace; detail: the room the check asks for
     PreflightNoAccess,     // key errAccess: the folder refuses writes
+    PreflightBadChecksums, // SHA256SUMS unreadable (errSumsRead), a bad line (errSumsLine; detail: its
+                           // number), a listed archive missing (errSumsMissing) or an archive not
+                           // listed (errSumsUnlisted; detail: the file's name)
 };
 struct Preflight {
     PreflightVerdict verdict = PreflightReady;
@@ -51,6 +54,7 @@ struct Preflight {
 // logged.
 void removeLeftovers(const Payload& payload, const std::wstring& folder);
 // Runs the checks for app.gamePath and the payload; refreshes the disk figures on the way.
+// With a SHA256SUMS beside the installer, gives each archive of app.payload its digest.
 Preflight checkInstall();
 // Creates the job for the payload and app.gamePath and starts its worker.
 void beginInstall();

@@ -26,6 +26,7 @@ void installWorker(InstallJob& job) {
             job.result.exchange(job.errorKey == "cancel" ? InstallCancelled : InstallFailed);
             return;
         }
+        if (!file.sha256.empty()) logLine(L"verified %s", file.name.c_str());
         logLine(L"installed %s", file.name.c_str());
         before += file.size;
     }

@@ -26,7 +26,7 @@ Payload scanPayload(const std::wstring& folder) {
         if (!isArchiveName(entry.cFileName)) continue;
         int64_t size = ((int64_t)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
         if (size == 0) continue;
-        payload.files.push_back({folder + L"\\" + entry.cFileName, entry.cFileName, size});
+        payload.files.push_back({folder + L"\\" + entry.cFileName, entry.cFileName, size, ""});
         payload.totalBytes += size;
     } while (FindNextFileW(search, &entry));
     FindClose(search);

@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/log.h"
+#include "install/checksum_list.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
@@ -47,6 +48,67 @@ void removeLeftovers(const Payload& payload, const std::wstring& folder) {
     }
 }
 
+namespace {
+
+// Far beyond any list of archives; a bigger file is not a SHA256SUMS worth reading whole.
+constexpr int64_t checksumFileLimit = 16777216;
+
+void refuseChecksums(Preflight& check, const char* key, const std::wstring& detail) {
+    check.verdict = PreflightBadChecksums;
+    check.key = key;
+    check.detail = detail;
+}
+
+// Read afresh for every start, so a list the player replaced counts at the next try. Without
+// the file the archives are installed unchecked, as they always were.
+bool checkChecksums(Preflight& check) {
+    for (PayloadFile& file : app.payload.files) file.sha256.clear();
+    const std::wstring path = app.selfDir + L"\\" + checksumFileName;
+    HANDLE list = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (list == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND) return true;
+        logLine(L"checksums: cannot open %s (%lu)", path.c_str(), code);
+        refuseChecksums(check, "errSumsRead", errorCodeDetail(code));
+        return false;
+    }
+    LARGE_INTEGER size = {};
+    std::string bytes;
+    DWORD code = 0;
+    if (!GetFileSizeEx(list, &size))
+        code = GetLastError();
+    else if (size.QuadPart > checksumFileLimit)
+        code = ERROR_FILE_TOO_LARGE;
+    else {
+        bytes.resize((size_t)size.QuadPart);
+        DWORD got = 0;
+        if (!bytes.empty() && !ReadFile(list, &bytes[0], (DWORD)bytes.size(), &got, nullptr))
+            code = GetLastError();
+        else if (got != bytes.size())
+            code = ERROR_HANDLE_EOF;
+    }
+    CloseHandle(list);
+    if (code) {
+        logLine(L"checksums: cannot read %s (%lu)", path.c_str(), code);
+        refuseChecksums(check, "errSumsRead", errorCodeDetail(code));
+        return false;
+    }
+    ChecksumList parsed = parseChecksumList(bytes);
+    if (parsed.badLine) {
+        refuseChecksums(check, "errSumsLine", std::to_wstring(parsed.badLine));
+        return false;
+    }
+    ChecksumMatch match = matchChecksums(parsed, app.payload.files);
+    if (!match.key.empty()) {
+        refuseChecksums(check, match.key.c_str(), match.name);
+        return false;
+    }
+    logLine(L"checksums: %d archives listed in %s", (int)app.payload.files.size(), path.c_str());
+    return true;
+}
+
+}  // namespace
+
 Preflight checkInstall() {
     Preflight check;
     if (app.payload.files.empty()) {
@@ -54,6 +116,7 @@ Preflight checkInstall() {
         check.key = "noPayload";
         return check;
     }
+    if (!checkChecksums(check)) return check;
     bool chosen = app.locationState == Found || app.locationState == Picked || app.locationState == Forced;
     if (!chosen || app.gamePath.empty() || (app.locationState != Forced && !isGameFolder(app.gamePath))) {
         check.verdict = PreflightNoTarget;

@@ -71,7 +71,10 @@ ErrorSheetForm errorSheetForm(const std::string& key) {
 }
 
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument) {
-    if (key == "errGeneric" || key == "errNoSpace") return formatText(key.c_str(), argument);
+    static const char* const withArgument[] = {"errGeneric",     "errNoSpace",     "errCorrupt",
+                                               "errSumsLine",    "errSumsMissing", "errSumsUnlisted"};
+    for (const char* k : withArgument)
+        if (key == k) return formatText(key.c_str(), argument);
     return uiText(key.c_str());
 }
 

@@ -38,7 +38,8 @@ enum ErrorSheetForm : int {
     ErrorFormZip = 4,  // no archives, started from inside a zip: the folder searched and how to go on
 };
 ErrorSheetForm errorSheetForm(const std::string& key);
-// The message of the retry form: the two keys that carry an argument get it in place of {0}.
+// The message of the retry form: the keys that carry an argument (a size, a code, a file's name
+// or a line number) get it in place of {0}.
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument);
 
 // A path that wraps after its backslashes, never inside a name: a zero-width space follows each.

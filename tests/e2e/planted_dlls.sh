@@ -8,11 +8,11 @@ set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 use_fresh_prefix planted_dlls
 
-# What the program imports (d2d1, dwrite, winmm) or loads through the system while it runs
+# What the program imports (d2d1, dwrite, winmm, and bcrypt to check a SHA256SUMS) or loads through the system while it runs
 # (WIC, theming, the shell's property system, Direct3D under Direct2D, the audio stack, user
 # profiles, the common controls, and OpenGL under Wine's Direct3D). version.dll is left out: Wine's own user32 imports it, so under Wine a version.dll
 # beside any program loads before the program's first line; Windows' user32 does not import it.
-planted=(d2d1 dwrite winmm windowscodecs uxtheme propsys dxgi d3d11 d3d10_1 d3d10core msacm32 mmdevapi userenv
+planted=(d2d1 dwrite winmm bcrypt windowscodecs uxtheme propsys dxgi d3d11 d3d10_1 d3d10core msacm32 mmdevapi userenv
     comctl32 opengl32)
 markers="$VELNARI_WIN64/markers"
 
@@ -73,12 +73,16 @@ read -r w h colours < <(/usr/bin/identify -format '%w %h %k\n' "$shot")
 [ "${w}x${h}" = 960x540 ] || fail "screenshot is ${w}x${h}"
 [ "$colours" -ge 16 ] || fail "screenshot has only $colours colours"
 
-# Test install, with the audio engine started (no device here): the archive lands in the game.
+# Test install, with the audio engine started (no device here) and a SHA256SUMS, so the archive
+# is hashed while it is copied: it lands in the game, verified.
+(cd "$dist" && sha256sum data.xp3 > SHA256SUMS)
 start_app "$dist/VelnariPatchSetup.exe" --test-install "$(winpath "$game")"
 wait_run "test install" 120
 [ "$EXIT_CODE" -eq 0 ] || fail "test install exit code $EXIT_CODE"
 wait_log '  install ok in ' 1 || fail "install did not finish"
 cmp -s "$dist/data.xp3" "$game/data.xp3" || fail "archive not installed"
+grep -aq '  verified data.xp3' "$(log_file)" || fail "archive not verified"
+rm "$dist/SHA256SUMS"
 
 # The window with the intro film and its sound: ALSA writes what Wine plays into a file, so the
 # audio stack really opens a device.

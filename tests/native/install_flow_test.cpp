@@ -65,6 +65,10 @@ TEST_F(InstallFlow, EachFindingShowsItsAnswer) {
          ErrorSheet, "errAccess", Found, {}},
         {"no access, unattended", PreflightNoAccess, "errAccess", L"", false, true, {}, {"checkInstall"},
          ErrorSheet, "errAccess", Found, {}},
+        {"damaged checksum list", PreflightBadChecksums, "errSumsLine", L"3", false, false, {}, {"checkInstall"},
+         ErrorSheet, "errSumsLine", Found, {}},
+        {"archive not in the list, unattended", PreflightBadChecksums, "errSumsUnlisted", L"extra.xp3", false, true,
+         {}, {"checkInstall"}, ErrorSheet, "errSumsUnlisted", Found, {}},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -77,6 +77,28 @@ TEST_F(ScreenshotState, SheetsAreSettledAndCarryTheirForm) {
     }
 }
 
+TEST_F(ScreenshotState, ErrorStateTakesAKeyAndAnArgument) {
+    struct Case {
+        const wchar_t* state;
+        const char* key;
+        const wchar_t* argument;
+    } cases[] = {{L"error:errCorrupt:data.xp3", "errCorrupt", L"data.xp3"},
+                 {L"error:errSumsRead", "errSumsRead", L""},
+                 {L"error:errGeneric:C:\\x", "errGeneric", L"C:\\x"},  // the argument keeps its colons
+                 {L"error:", "", L""}};
+    for (const Case& c : cases) {
+        SetUp();
+        applyScreenshotState(c.state, found);
+        EXPECT_EQ(app.activeSheet, ErrorSheet) << c.state;
+        EXPECT_EQ(app.sheetKey, c.key) << c.state;
+        EXPECT_EQ(app.sheetArg, c.argument) << c.state;
+        EXPECT_DOUBLE_EQ(app.sheetOpenTime, -10) << c.state;
+    }
+    SetUp();
+    applyScreenshotState(L"errors", found);
+    EXPECT_EQ(app.activeSheet, NoSheet);
+}
+
 TEST_F(ScreenshotState, LanguageSheetStandsOnTheBackdropAloneWithNoFocus) {
     app.langFocus = 1;
     applyScreenshotState(L"lang", found);

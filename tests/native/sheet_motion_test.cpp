@@ -146,13 +146,39 @@ TEST(IntroTiming, CrossFadeAndSheetOpeningOverTheIntro) {
 
 namespace {
 
-TEST(ErrorSheetText, OnlyGenericAndNoSpaceFillTheirPlaceholder) {
+TEST(ErrorSheetText, GenericAndNoSpaceFillTheirPlaceholderOthersShowTheirText) {
     app.uiLanguage = Simplified;
     EXPECT_EQ(errorSheetMessage("errNoSpace", L"1.2 GB"), L"目标磁盘剩余空间不足，至少需要 1.2 GB。");
     EXPECT_EQ(errorSheetMessage("errGeneric", L"#5"), L"安装时出现错误：#5");
     // Other keys show their text as stored, whatever the argument.
     EXPECT_EQ(errorSheetMessage("errRunning", L"ignored"), std::wstring(uiText("errRunning")));
     EXPECT_EQ(errorSheetMessage("noSuchKey", L"x"), L"?");
+}
+
+// The checksum refusals and a damaged archive must name the file (or the line) the player has
+// to look at, in both languages.
+TEST(ErrorSheetText, ChecksumMessagesNameTheirFile) {
+    struct Case {
+        const char* key;
+        const wchar_t* argument;
+        const wchar_t* needle;
+    } cases[] = {
+        {"errCorrupt", L"patch1.xp3", L"\u300Cpatch1.xp3\u300D"},
+        {"errSumsMissing", L"data.xp3", L"\u300Cdata.xp3\u300D"},
+        {"errSumsUnlisted", L"extra.xp3", L"\u300Cextra.xp3\u300D"},
+        {"errSumsLine", L"7", L"SHA256SUMS"},
+        {"errSumsLine", L"7", L" 7 "},
+        {"errSumsRead", L"#5", L"SHA256SUMS"},
+    };
+    for (UiLanguage language : {Simplified, Traditional}) {
+        app.uiLanguage = language;
+        for (const Case& c : cases) {
+            std::wstring message = errorSheetMessage(c.key, c.argument);
+            EXPECT_NE(message.find(c.needle), std::wstring::npos) << c.key << " " << language;
+            EXPECT_EQ(message.find(L"{0}"), std::wstring::npos) << c.key << " " << language;
+        }
+    }
+    app.uiLanguage = Simplified;
 }
 
 }  // namespace

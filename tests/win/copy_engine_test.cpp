@@ -112,6 +112,62 @@ TEST(CopyEngine, SourceProblemsAreReadErrorsAndLeaveTheOldArchive) {
     }
 }
 
+// Files of one repeated letter, whose SHA-256 is published (FIPS 180-2's million a's) or was
+// taken with sha256sum, so the digests do not come from the code under test.
+bool writeLetters(const std::wstring& path, int64_t size) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    std::string block(1 << 20, 'a');
+    bool ok = true;
+    for (int64_t done = 0; ok && done < size;) {
+        DWORD n = (DWORD)std::min<int64_t>((int64_t)block.size(), size - done);
+        DWORD written = 0;
+        ok = WriteFile(f, block.data(), n, &written, nullptr) && written == n;
+        done += n;
+    }
+    CloseHandle(f);
+    return ok;
+}
+
+std::string digestOf(const char* hex) {
+    std::string out;
+    for (int i = 0; i < 64; i += 2) out += (char)std::stoi(std::string(hex + i, 2), nullptr, 16);
+    return out;
+}
+
+TEST(CopyEngine, ListedDigestIsComparedBeforeTheMove) {
+    CopyRig rig(L"copy-digest");
+    const struct {
+        int64_t size;
+        const char* hex;
+    } cases[] = {
+        {1000000, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {8 * MiB + 1, "c92697f4cc3b569dff3d484285d22487e523d4b439ae7c9a6747dc258e35b275"},  // a second piece of 1 byte
+        {3 * 8 * MiB, "c38d2e95982aef0a387477869ed79d2df511f8ce81ccc516128e40e6371240c9"},
+    };
+    const std::wstring dest = rig.inGame(L"data.xp3");
+    for (const auto& c : cases) {
+        PayloadFile f{rig.source + L"\\data.xp3", L"data.xp3", c.size, digestOf(c.hex)};
+        ASSERT_TRUE(writeLetters(f.fullPath, c.size));
+
+        // One bit off in the list: the temp file goes, the old archive stays as it was.
+        ASSERT_TRUE(writePattern(dest, 5000, 41));
+        PayloadFile damaged = f;
+        damaged.sha256[17] = (char)(damaged.sha256[17] ^ 0x10);
+        rig.job.errorKey.clear();
+        EXPECT_FALSE(copyPayloadFile(rig.job, damaged, 0)) << c.size;
+        EXPECT_EQ(rig.job.errorKey, "errCorrupt") << c.size;
+        EXPECT_EQ(rig.job.errorDetail, L"data.xp3");
+        EXPECT_TRUE(holdsPattern(dest, 5000, 41)) << c.size;
+        EXPECT_TRUE(rig.noTemp()) << c.size;
+
+        rig.job.errorKey.clear();
+        ASSERT_TRUE(copyPayloadFile(rig.job, f, 0)) << c.size << " " << rig.job.errorKey;
+        EXPECT_EQ(sizeOf(dest), c.size);
+        EXPECT_TRUE(rig.noTemp()) << c.size;
+    }
+}
+
 TEST(CopyEngine, TargetHeldOpenFailsAtTheMoveAsInUse) {
     CopyRig rig(L"copy-inuse");
     PayloadFile f = rig.archive(L"data.xp3", 10 * MiB, 31);

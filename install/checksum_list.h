@@ -1,0 +1,41 @@
+// SHA256SUMS beside the installer: the publisher's SHA-256 of every archive, in the format
+// sha256sum writes ("<64 hex digits><two spaces or space-asterisk><file name>", one a line,
+// LF or CR LF). Reading it and matching it to the archives is portable; the hashing itself
+// happens in the copy engine.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/payload_file.h"
+
+// The manifest's own name, beside the installer.
+constexpr const wchar_t* checksumFileName = L"SHA256SUMS";
+
+struct ChecksumEntry {
+    std::wstring name;
+    std::string digest;  // the 32 bytes the hex digits stand for
+};
+
+struct ChecksumList {
+    std::vector<ChecksumEntry> entries;
+    int badLine = 0;  // the first line (from 1) that is not a well-formed entry; 0 when none is
+};
+
+// Reads the whole text. Empty lines are skipped; any other line that is not an entry, a name
+// that is not UTF-8, or a name listed twice (letter case aside) makes the list unusable and
+// names that line.
+ChecksumList parseChecksumList(const std::string& bytes);
+
+// File names compared as Windows compares them in a folder; letters outside ASCII compare
+// exactly, so a name that only differs there counts as another file (and is refused, never
+// let through).
+bool sameFileName(const std::wstring& a, const std::wstring& b);
+
+// What the list says about the archives beside the installer.
+struct ChecksumMatch {
+    std::string key;     // empty when every archive is listed and every listed archive is there
+    std::wstring name;   // the file the refusal names
+};
+// Every archive must be listed and every listed archive (a name ending in .xp3) must be there;
+// lines for other files are ignored. On success each archive gets its expected digest.
+ChecksumMatch matchChecksums(const ChecksumList& list, std::vector<PayloadFile>& archives);

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "install/checksum_list.h"
+
+namespace {
+
+// SHA-256 of no bytes, and of "abc".
+const std::string emptyHex = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const std::string abcHex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+std::string bytesOf(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i < hex.size(); i += 2) out += (char)std::stoi(hex.substr(i, 2), nullptr, 16);
+    return out;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    return s;
+}
+
+TEST(ChecksumList, ReadsWhatSha256sumWrites) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {"text mode, LF", emptyHex + "  data.xp3\n" + abcHex + "  patch1.xp3\n", {L"data.xp3", L"patch1.xp3"}},
+        {"binary mode, CR LF", emptyHex + " *data.xp3\r\n" + abcHex + " *patch1.xp3\r\n", {L"data.xp3", L"patch1.xp3"}},
+        {"no line break at the end", emptyHex + "  data.xp3", {L"data.xp3"}},
+        {"upper-case digits", upper(emptyHex) + "  data.xp3\n", {L"data.xp3"}},
+        {"byte-order mark", "\xEF\xBB\xBF" + emptyHex + "  data.xp3\n", {L"data.xp3"}},
+        {"empty lines skipped", "\n" + emptyHex + "  a.xp3\n\r\n\n" + abcHex + "  b.xp3\n\n", {L"a.xp3", L"b.xp3"}},
+        {"spaces inside the name", emptyHex + "  my patch  1.xp3\n", {L"my patch  1.xp3"}},
+        {"name starting with an asterisk", emptyHex + " **x.xp3\n", {L"*x.xp3"}},
+        {"UTF-8 name", emptyHex + "  \xE8\xA1\xA5\xE4\xB8\x81.xp3\n", {L"\u8865\u4E01.xp3"}},
+        {"the program's own line", emptyHex + "  VelnariPatchSetup.exe\n", {L"VelnariPatchSetup.exe"}},
+        {"nothing at all", "", {}},
+    };
+    for (const Case& c : cases) {
+        ChecksumList list = parseChecksumList(c.text);
+        EXPECT_EQ(list.badLine, 0) << c.what;
+        std::vector<std::wstring> names;
+        for (const ChecksumEntry& e : list.entries) names.push_back(e.name);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+    ChecksumList list = parseChecksumList(upper(emptyHex) + "  a.xp3\n" + abcHex + " *b.xp3\n");
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[0].digest, bytesOf(emptyHex));
+    EXPECT_EQ(list.entries[1].digest, bytesOf(abcHex));
+}
+
+TEST(ChecksumList, NamesTheFirstBadLine) {
+    const std::string good = emptyHex + "  good.xp3\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int line;
+    } cases[] = {
+        {"63 digits", emptyHex.substr(1) + "  data.xp3\n", 1},
+        {"65 digits", emptyHex + "0  data.xp3\n", 1},
+        {"a digit that is not hex", "g" + emptyHex.substr(1) + "  data.xp3\n", 1},
+        {"one space", emptyHex + " data.xp3\n", 1},
+        {"tab", emptyHex + "\tdata.xp3\n", 1},
+        {"no name", emptyHex + "  \n", 1},
+        {"no name, binary mode", emptyHex + " *\r\n", 1},
+        {"hash only", emptyHex + "\n", 1},
+        {"BSD tag form", "SHA256 (data.xp3) = " + emptyHex + "\n", 1},
+        {"escaped name", "\\" + emptyHex + "  data\\nx.xp3\n", 1},
+        {"leading space", " " + emptyHex + "  data.xp3\n", 1},
+        {"line of spaces", good + "   \n", 2},
+        {"bad after good ones", good + emptyHex + "  a.xp3\n" + "oops\n" + good, 3},
+        {"counted across empty lines", "\n\n" + emptyHex + "  x.xp3\r\n\r\nnot a line\r\n", 5},
+        {"not UTF-8", emptyHex + "  \xFF.xp3\n", 1},
+        {"overlong UTF-8", emptyHex + "  \xC0\xAF.xp3\n", 1},
+        {"encoded surrogate", emptyHex + "  \xED\xA0\x80.xp3\n", 1},
+        {"UTF-8 cut short", emptyHex + "  a\xE8\xA1", 1},
+        {"control character", emptyHex + "  a\x01.xp3\n", 1},
+        {"lone CR inside", emptyHex + "  a\rb.xp3\n", 1},
+        {"NUL inside", emptyHex + std::string("  a\0b.xp3\n", 10), 1},
+        {"the same name twice", good + abcHex + "  GOOD.XP3\n", 2},
+        {"a BOM not at the start", good + "\xEF\xBB\xBF" + good, 2},
+    };
+    for (const Case& c : cases) {
+        ChecksumList list = parseChecksumList(c.text);
+        EXPECT_EQ(list.badLine, c.line) << c.what;
+        EXPECT_TRUE(list.entries.empty()) << c.what;
+    }
+}
+
+std::vector<PayloadFile> archives(std::initializer_list<const wchar_t*> names) {
+    std::vector<PayloadFile> files;
+    for (const wchar_t* n : names) files.push_back({std::wstring(L"C:\\dl\\") + n, n, 10, ""});
+    return files;
+}
+
+TEST(ChecksumMatch, EveryArchiveListedAndEveryListedArchivePresent) {
+    const std::string list = emptyHex + "  data.xp3\n" + abcHex + "  Patch2.XP3\n" + emptyHex +
+                             "  VelnariPatchSetup.exe\n" + abcHex + "  readme.txt\n";
+    struct Case {
+        const char* what;
+        std::vector<PayloadFile> files;
+        std::string key;
+        std::wstring name;
+    } cases[] = {
+        {"exactly the listed archives", archives({L"data.xp3", L"Patch2.XP3"}), "", L""},
+        {"letter case differs", archives({L"DATA.XP3", L"patch2.xp3"}), "", L""},
+        {"a listed archive missing", archives({L"data.xp3"}), "errSumsMissing", L"Patch2.XP3"},
+        {"an archive not listed", archives({L"data.xp3", L"Patch2.XP3", L"extra.xp3"}), "errSumsUnlisted",
+         L"extra.xp3"},
+        {"renamed by a download", archives({L"data (1).xp3", L"Patch2.XP3"}), "errSumsMissing", L"data.xp3"},
+        {"nothing beside it", archives({}), "errSumsMissing", L"data.xp3"},
+    };
+    for (Case& c : cases) {
+        ChecksumMatch match = matchChecksums(parseChecksumList(list), c.files);
+        EXPECT_EQ(match.key, c.key) << c.what;
+        EXPECT_EQ(match.name, c.name) << c.what;
+    }
+
+    std::vector<PayloadFile> files = archives({L"patch2.xp3", L"Data.xp3"});
+    ASSERT_EQ(matchChecksums(parseChecksumList(list), files).key, "");
+    EXPECT_EQ(files[0].sha256, bytesOf(abcHex));
+    EXPECT_EQ(files[1].sha256, bytesOf(emptyHex));
+}
+
+TEST(ChecksumMatch, ANameThatOnlyLooksAlikeIsNotTheListedFile) {
+    // Letter case outside ASCII is not folded: such a file is refused, never installed unchecked.
+    std::vector<PayloadFile> files = archives({L"\u00C9t\u00E9.xp3"});
+    ChecksumMatch match = matchChecksums(parseChecksumList(emptyHex + "  \xC3\xA9t\xC3\xA9.xp3\n"), files);
+    EXPECT_EQ(match.key, "errSumsMissing");
+    EXPECT_TRUE(files[0].sha256.empty());
+    // A refusal hands out no digests, so nothing of a half-matched list reaches the copy.
+    files = archives({L"data.xp3", L"other.xp3"});
+    EXPECT_EQ(matchChecksums(parseChecksumList(emptyHex + "  data.xp3\n"), files).key, "errSumsUnlisted");
+    EXPECT_TRUE(files[0].sha256.empty());
+    EXPECT_FALSE(sameFileName(L"data.xp3", L"data.xp3 "));
+    EXPECT_FALSE(sameFileName(L"data.xp3", L"data.xp"));
+    EXPECT_TRUE(sameFileName(L"Data.Xp3", L"dATA.xP3"));
+}
+
+}  // namespace
