@@ -13,4 +13,5 @@ enum ExitCode : int {
     ExitGameRunning = 6,
     ExitNoSpace = 7,
     ExitNoAccess = 8,
+    ExitBadChecksums = 9,  // SHA256SUMS unreadable, malformed, or not matching the archives present
 };

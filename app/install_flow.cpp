@@ -35,6 +35,7 @@ int refusalExitCode(PreflightVerdict verdict) {
     case PreflightGameRunning: return ExitGameRunning;
     case PreflightNoSpace: return ExitNoSpace;
     case PreflightNoAccess: return ExitNoAccess;
+    case PreflightBadChecksums: return ExitBadChecksums;
     }
     return ExitCannotStart;  // not a verdict the checks give
 }

@@ -35,31 +35,23 @@ write_sums() {
 lines_before() { cat "$(log_file)" 2>/dev/null | wc -l; }
 since() { tail -n +"$(($1 + 1))" "$(log_file)"; }
 
-run_install() {
+run_install() { # [expected exit code, 0 when installed]
     start_app "$dist/VelnariPatchSetup.exe" --silent --test-install "$(winpath "$game")"
     wait_exit "$APP_PID" 180 || fail "test install did not end by itself"
-    [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE"
+    [ "$EXIT_CODE" -eq "${1:-0}" ] || fail "exit code $EXIT_CODE, wanted ${1:-0}"
 }
 
 # Starts a test install that the preflight must refuse with the sheet key and detail; the
-# window stays open and the game folder is left as it was.
+# program ends by itself with the code of a bad checksum list and the game folder is left as
+# it was.
 expect_refusal() { # key detail
     local before
     before=$(lines_before)
-    start_app "$dist/VelnariPatchSetup.exe" --silent --test-install "$(winpath "$game")"
-    wait_window 60 >/dev/null || fail "no window"
-    local waited=0
-    until log_has_since "$before" "  error sheet: $1 $2"; do
-        sleep 0.1
-        waited=$((waited + 1))
-        [ "$waited" -lt 300 ] || { since "$before" >&2; fail "no $1 sheet naming $2"; }
-    done
-    sleep 1
-    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after $1"
+    run_install 9
+    log_has_since "$before" "  error sheet: $1 $2" || { since "$before" >&2; fail "no $1 sheet naming $2"; }
+    log_has_since "$before" "  test install refused: $1" || fail "no refusal line for $1"
     since "$before" | grep -aq '  install -> ' && fail "an install started despite $1"
     diff -r "$root/old" "$game" >/dev/null || fail "the game folder changed after $1: $(ls "$game")"
-    wine "$HWIN" close
-    wait_exit "$APP_PID" 20 || fail "window did not close after $1"
 }
 
 # A correct list: every archive verified, then installed.
@@ -85,7 +77,7 @@ cmp -s "$dist/data.xp3" "$root/data.good" && fail "the byte was not changed"
 [ "$(stat -c %s "$dist/data.xp3")" -eq "$(stat -c %s "$root/data.good")" ] || fail "the length changed"
 reset_game
 before=$(lines_before)
-run_install
+run_install 2
 since "$before" | grep -aq $'  install failed: errCorrupt data.xp3\r' || { since "$before" >&2; fail "no errCorrupt failure naming data.xp3"; }
 since "$before" | grep -aq $'  error sheet: errCorrupt data.xp3\r' || fail "no errCorrupt sheet"
 since "$before" | grep -aq '  test install failed' || fail "no test install failed line"
@@ -119,7 +111,7 @@ printf 'x' | dd of="$dist/$last" bs=1 seek=$(($(stat -c %s "$dist/$last") / 2)) 
 cmp -s "$dist/$last" "$root/last.good" && printf 'y' | dd of="$dist/$last" bs=1 seek=$(($(stat -c %s "$dist/$last") / 2)) conv=notrunc status=none
 reset_game
 before=$(lines_before)
-run_install
+run_install 2
 since "$before" | grep -aqF "  install failed: errCorrupt $last"$'\r' || { since "$before" >&2; fail "no errCorrupt naming $last"; }
 for f in "${archives[@]}"; do
     [ "$f" = "$last" ] && continue

@@ -105,6 +105,7 @@ TEST_F(InstallFlow, AnUnattendedRefusalEndsTheProgramWithItsCode) {
         {PreflightGameRunning, "errRunning", ExitGameRunning, L"test install refused: errRunning"},
         {PreflightNoSpace, "errNoSpace", ExitNoSpace, L"test install refused: errNoSpace"},
         {PreflightNoAccess, "errAccess", ExitNoAccess, L"test install refused: errAccess"},
+        {PreflightBadChecksums, "errSumsUnlisted", ExitBadChecksums, L"test install refused: errSumsUnlisted"},
     };
     std::set<int> codes;
     for (const auto& c : cases) {
