@@ -6,6 +6,9 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
+#include "install/install_seams_win32.h"
+
+InstallSeams installSeams;
 
 namespace {
 
@@ -139,6 +142,15 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
                 fail(job, errorKeyFor(GetLastError()), L"");
                 break;
             }
+            if (installSeams.afterFlush) installSeams.afterFlush(out);
+            // Checked on the temp file's own handle while the old archive is still in place: a
+            // wrong length (a seek back to the start that failed unnoticed, say) then costs only
+            // this temp file, never a good archive.
+            LARGE_INTEGER length;
+            if (!GetFileSizeEx(out, &length) || length.QuadPart != file.size) {
+                fail(job, "errVerify", L"");
+                break;
+            }
             ok = true;
             break;
         }
@@ -189,6 +201,7 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
             if (clearedReadOnly) SetFileAttributesW(dest.c_str(), oldAttributes);
             fail(job, moveErrorKeyFor(code), errorCodeDetail(code));
         } else {
+            if (installSeams.afterMove) installSeams.afterMove(dest);
             WIN32_FILE_ATTRIBUTE_DATA data;
             int64_t size = -1;
             if (GetFileAttributesExW(dest.c_str(), GetFileExInfoStandard, &data))

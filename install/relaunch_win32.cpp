@@ -9,6 +9,7 @@
 #include "audio/audio.h"
 #include "install/install.h"
 #include "install/install_math.h"
+#include "install/install_seams_win32.h"
 
 void relaunchElevated() {
     wchar_t exe[MAX_PATH] = {};
@@ -24,7 +25,7 @@ void relaunchElevated() {
     info.lpParameters = parameters.c_str();
     info.lpDirectory = app.selfDir.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info)) {
+    if (installSeams.shellExecuteEx(&info)) {
         audioFadeOutAll();
         setCloseTimer(350);
         return;
