@@ -7,6 +7,9 @@
 #include "install/install_job.h"
 #include "install/install_math.h"
 #include "install/sha256.h"
+#include "install/install_seams_win32.h"
+
+InstallSeams installSeams;
 
 namespace {
 
@@ -150,6 +153,15 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
                 fail(job, errorKeyFor(GetLastError()), L"");
                 break;
             }
+            if (installSeams.afterFlush) installSeams.afterFlush(out);
+            // Checked on the temp file's own handle while the old archive is still in place: a
+            // wrong length (a seek back to the start that failed unnoticed, say) then costs only
+            // this temp file, never a good archive.
+            LARGE_INTEGER length;
+            if (!GetFileSizeEx(out, &length) || length.QuadPart != file.size) {
+                fail(job, "errVerify", L"");
+                break;
+            }
             // Before the move: a damaged archive never replaces the old one.
             std::string digest;
             if (verify && !sha256Finish(hash, digest)) {
@@ -211,6 +223,7 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
             if (clearedReadOnly) SetFileAttributesW(dest.c_str(), oldAttributes);
             fail(job, moveErrorKeyFor(code), errorCodeDetail(code));
         } else {
+            if (installSeams.afterMove) installSeams.afterMove(dest);
             WIN32_FILE_ATTRIBUTE_DATA data;
             int64_t size = -1;
             if (GetFileAttributesExW(dest.c_str(), GetFileExInfoStandard, &data))

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "install/install.h"
 #include "install/install_math.h"
+#include "install/install_seams_win32.h"
 
 Relaunch relaunchElevated() {
     wchar_t exe[MAX_PATH] = {};
@@ -23,7 +24,7 @@ Relaunch relaunchElevated() {
     info.lpDirectory = app.selfDir.c_str();
     info.nShow = SW_SHOWNORMAL;
     Relaunch relaunch;
-    if (ShellExecuteExW(&info)) {
+    if (installSeams.shellExecuteEx(&info)) {
         relaunch.started = true;
         return relaunch;
     }

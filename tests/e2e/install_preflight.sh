@@ -64,7 +64,9 @@ expect_refusal() { # key code args...
 mkdir -p "$small/game"
 echo stub > "$small/game/Velnari.exe"
 expect_refusal errNoSpace 7 --test-install "$(winpath "$small/game")"
-grep -aqE '  error sheet: errNoSpace .+' "$(log_file)" || fail "errNoSpace without the needed size"
+# The sheet names what the check needs: the 2 MiB patch and the 64 MiB margin.
+grep -aqF '  error sheet: errNoSpace 66.0 MB' "$(log_file)" ||
+    fail "errNoSpace does not name the needed 66.0 MB: $(grep -a 'errNoSpace' "$(log_file)")"
 [ "$(ls "$small/game")" = "Velnari.exe" ] || fail "files written to the small volume: $(ls "$small/game")"
 
 # The game running, from any folder.

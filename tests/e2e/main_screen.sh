@@ -58,11 +58,40 @@ not_blank() { # name
     colours=$(/usr/bin/identify -format '%k' "$(pic "$1")")
     [ "${colours:-0}" -gt 500 ] || fail "$1 at $SIZE: a blank picture ($colours colours)"
 }
-# The pictures differ inside a canvas rectangle.
+# The pictures show other texts inside a canvas rectangle. The fish drift in front of every
+# card, so changed pixels would count them; text ink (dark grey texts) and the white label on
+# the red install button are what the fish never make. A real change moves at least 586 such
+# pixels at 1920 x 1080 and 252 at 1280 x 720 (the chip of a forced folder); the fish hide a
+# few dozen.
+changed_least() {
+    awk -v w="$CLIENT_W" -v h="$CLIENT_H" 'BEGIN {
+        s = (w / 1920 < h / 1080) ? w / 1920 : h / 1080
+        printf "%d\n", 300 * s * s }'
+}
 expect_change() { # a b rectangle-name what
     local n
-    n=$(region_diff "$(pic "$1")" "$(pic "$2")" ${!3})
-    [ "${n:-0}" -gt 300 ] || fail "$4 at $SIZE: $1 and $2 look alike ($n pixels differ)"
+    n=$(ink_diff "$(pic "$1")" "$(pic "$2")" ${!3})
+    [ "${n:-0}" -gt "$(changed_least)" ] ||
+        fail "$4 at $SIZE: $1 and $2 show the same texts ($n ink pixels differ)"
+}
+# Pixels of a canvas rectangle that are white (the install button's label) in one picture only.
+label_diff() { # a.png b.png left top right bottom
+    local l t r b geometry f
+    read -r l t < <(canvas_to_screen "$3" "$4")
+    read -r r b < <(canvas_to_screen "$5" "$6")
+    geometry="$((r - l))x$((b - t))+$((l - ORIGIN_X))+$((t - ORIGIN_Y))"
+    for f in a b; do
+        /usr/bin/convert "$([ $f = a ] && echo "$1" || echo "$2")" -crop "$geometry" +repage \
+            -separate -evaluate-sequence min -threshold 90% "$TEST_ARTIFACTS/label-$f.png"
+    done
+    /usr/bin/compare -metric AE "$TEST_ARTIFACTS/label-a.png" "$TEST_ARTIFACTS/label-b.png" null: 2>&1 |
+        awk '{ print int($1) }'
+}
+expect_label_change() { # a b what
+    local n
+    n=$(label_diff "$(pic "$1")" "$(pic "$2")" $BUTTON)
+    [ "${n:-0}" -gt "$(changed_least)" ] ||
+        fail "$3 at $SIZE: $1 and $2 show the same button label ($n pixels differ)"
 }
 away() { xdotool mousemove 0 0; sleep 0.5; }
 title() { wine "$HWIN" title | tr -d '\r'; }
@@ -104,18 +133,6 @@ shoot_both() { # name
     shoot "$1_tc"
     language sc
     shoot "$1_sc"
-}
-# Waits until a canvas rectangle of the window differs from a picture taken before.
-wait_change() { # earlier-name new-name rectangle-name
-    local n=0 d
-    while [ "$n" -lt 20 ]; do
-        shoot "$2"
-        d=$(region_diff "$(pic "$1")" "$(pic "$2")" ${!3})
-        [ "${d:-0}" -gt 300 ] && return 0
-        sleep 0.3
-        n=$((n + 1))
-    done
-    return 1
 }
 locate_count() { grep -ac '  locate: ' "$(log_file)"; }
 wait_locate() { # count-before
@@ -167,10 +184,13 @@ run_size() { # WxH
     shoot_both found
 
     # The install button under the pointer: hover, then press, then dragged away and let go.
+    # The button's face takes the hover shade (60 % of the way to the deep red), then the deep red.
     xdotool mousemove $(canvas_to_screen $INSTALL_AT)
-    wait_change found_sc hover_sc BUTTON || fail "no hover look at $SIZE"
+    wait_pixel 1250 960 DC4646 || { shoot hover_sc; fail "no hover look at $SIZE"; }
+    shoot hover_sc
     xdotool mousedown 1
-    wait_change hover_sc press_sc BUTTON || fail "no press look at $SIZE"
+    wait_pixel 1250 961 D43F3F || { shoot press_sc; fail "no press look at $SIZE"; }
+    shoot press_sc
     xdotool mousemove $(canvas_to_screen 600 400)
     sleep 0.3
     xdotool mouseup 1
@@ -262,7 +282,7 @@ run_size() { # WxH
     expect_change found_sc invalid_sc CARD "found to invalid"
     expect_change invalid_sc notfound_sc CARD "invalid to not found"
     expect_change notfound_sc picked_sc CARD "not found to picked"
-    expect_change picked_sc installed_sc PANEL "picked to installed"
+    expect_label_change picked_sc installed_sc "picked to installed"
     expect_change installed_sc forced_sc CARD "installed to forced"
     expect_change forced_sc installing_sc PANEL "forced to installing"
 }

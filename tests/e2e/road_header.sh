@@ -40,13 +40,43 @@ sleep 0.5; xdotool key --window "$wid" F11
 wait_windowed || fail "F11: not restored"
 client_geometry
 
-# Language: the title and the texts follow.
+# Language: the title and the texts follow. The texts are compared in two pictures of the same
+# placement, each taken once the cards' ink holds still (two pictures a second apart agree but
+# for what the fish hide, under 200 pixels here); the switch moves about 1800 ink pixels at
+# 1758 x 988.
+settled_picture() { # name
+    screenshot "$wid" "$TEST_ARTIFACTS/$1.png"
+    for _ in $(seq 10); do
+        sleep 1
+        screenshot "$wid" "$TEST_ARTIFACTS/$1-next.png"
+        [ "$(ink_diff "$TEST_ARTIFACTS/$1.png" "$TEST_ARTIFACTS/$1-next.png" 48 740 1872 1040)" -lt 400 ] && return 0
+        mv "$TEST_ARTIFACTS/$1-next.png" "$TEST_ARTIFACTS/$1.png"
+    done
+    return 1
+}
+# Drawing can lag well behind the title on a busy machine: the frame that shows the chosen half
+# of the switch lit also shows the texts of that language.
+switch_drawn() { # canvas x y of the half that must be lit
+    local x y c
+    read -r x y < <(canvas_to_screen "$1" "$2")
+    for _ in $(seq 60); do
+        c=$(/usr/bin/import -window "$wid" -crop "1x1+$((x - ORIGIN_X))+$((y - ORIGIN_Y))" +repage -depth 8 txt:- \
+            2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#')
+        near_colour "$c" FCE8E8 && return 0
+        sleep 0.5
+    done
+    return 1
+}
+switch_drawn 1555 50 || fail "Simplified is not drawn chosen"
+settled_picture simplified || fail "the texts did not settle before the switch"
 click_canvas 1681 60
-sleep 1
-[ "$(wine "$HWIN" title | tr -d '\r')" = '【海登遊戲】『紙燈籠與白貓』修補檔安裝程式（繁體中文）' ] || fail "title did not switch"
-wait_still "$wid" "$TEST_ARTIFACTS/traditional.png" || fail "did not settle after the switch"
-changed=$(region_diff "$TEST_ARTIFACTS/windowed.png" "$TEST_ARTIFACTS/traditional.png" 48 740 1872 1040)
-[ "${changed:-0}" -gt 500 ] || fail "texts did not change with the language ($changed pixels)"
+tc_title='【海登遊戲】『紙燈籠與白貓』修補檔安裝程式（繁體中文）'
+for _ in $(seq 40); do [ "$(wine "$HWIN" title | tr -d '\r')" = "$tc_title" ] && break; sleep 0.25; done
+[ "$(wine "$HWIN" title | tr -d '\r')" = "$tc_title" ] || fail "title did not switch"
+switch_drawn 1652 50 || fail "the switch to Traditional was not drawn"
+settled_picture traditional || fail "the texts did not settle after the switch"
+changed=$(ink_diff "$TEST_ARTIFACTS/simplified.png" "$TEST_ARTIFACTS/traditional.png" 48 740 1872 1040)
+[ "${changed:-0}" -gt 900 ] || fail "texts did not change with the language ($changed ink pixels)"
 
 [ "$(sound_icon)" = audible ] || fail "sound icon not audible at the start"
 toggle_sound muted || { screenshot "$wid" "$TEST_ARTIFACTS/not-muted.png"; fail "sound button did not mute"; }

@@ -35,18 +35,81 @@ wait_still "$wid" "$TEST_ARTIFACTS/main.png" || fail "main screen did not settle
 title=$(wine "$HWIN" title | tr -d '\r')
 [ "$title" = '【海登游戏】《纸灯笼与白猫》补丁安装程序（简体中文）' ] || fail "title '$title'"
 
-# Install: the ring and the bar move while the worker copies.
+# The progress bar in a picture. Fish drift in front of the whole window and the bar's stripes
+# and glow never rest, so changed pixels would show motion even with the install stuck: the
+# filled length of the bar is what tells progress. Its fill is strongly coloured (the gradient,
+# under white stripes and glow); the track, the card and a pale front fish over them are not.
+to_picture() { # canvas x y -> picture x y
+    local x y
+    read -r x y < <(canvas_to_screen "$1" "$2")
+    echo "$((x - ORIGIN_X)) $((y - ORIGIN_Y))"
+}
+# Picture pixels of a rectangle as "x y spread", spread being the largest channel minus the smallest.
+pixel_spreads() { # picture width height x y
+    /usr/bin/convert "$1" -crop "$2x$3+$4+$5" +repage -depth 8 txt:- | awk -F'[(),:]+' 'NR > 1 {
+        mx = $4; mn = $4
+        if ($5 > mx) mx = $5; if ($6 > mx) mx = $6; if ($5 < mn) mn = $5; if ($6 < mn) mn = $6
+        print $1, $2, mx - mn, mn }'
+}
+# The picture row through the middle of the bar: the light grey track at its right end.
+bar_row() { # picture
+    local x top bottom
+    read -r x top < <(to_picture 1834 870)
+    read -r _ bottom < <(to_picture 1834 1014)
+    pixel_spreads "$1" 1 $((bottom - top)) "$x" "$top" |
+        awk -v top="$top" '$3 <= 10 && $4 >= 225 && $4 <= 245 { if (first == "") first = $2; last = $2 }
+            END { if (first != "") print top + int((first + last) / 2) }'
+}
+# Strongly coloured pixels along the bar (right of the ring); nothing when the picture shows
+# the install button there instead.
+bar_fill() { # picture row
+    local x0 y0 x1 y1
+    read -r x0 y0 < <(to_picture 1300 0)
+    read -r x1 y1 < <(to_picture 1834 14)
+    pixel_spreads "$1" 1 1 "$x1" $(($2 - (y1 - y0))) | awk '$3 >= 40 { exit 1 }' || return 0
+    pixel_spreads "$1" 1 1 "$x1" $(($2 + (y1 - y0))) | awk '$3 >= 40 { exit 1 }' || return 0
+    read -r x1 _ < <(to_picture 1838 0)
+    pixel_spreads "$1" $((x1 - x0)) 1 "$x0" "$2" | awk '$3 >= 40 { n++ } END { print n + 0 }'
+}
+
+# Install: the bar fills while the worker copies. Pictures are taken one after another until
+# a moment after the install has ended; on a busy machine the first ones may still show the
+# button, so only pictures that show the bar count (the button is coloured above and below
+# the bar's row, the bar is not).
+# A slow disk makes the install last long enough for the bar to be seen filling however slowly
+# frames come on a busy machine: strace, attached to the running installer, holds each write
+# into the archive's temporary file for 0.3 s, and lets go once the install has ended.
+strace -f -qq -p "$APP_PID" -o /dev/null -P "$GAME_DIR/data.xp3.hgtmp" -e trace=write,pwrite64 \
+    -e inject=write,pwrite64:delay_enter=300000 2>>"$TEST_ARTIFACTS/strace.txt" &
+slow=$!
+trap 'rc=$?; kill "$slow" 2>/dev/null; (exit $rc); harness_finish' EXIT
+sleep 1
+kill -0 "$slow" 2>/dev/null || fail "strace could not attach to the installer: $(cat "$TEST_ARTIFACTS/strace.txt")"
 click_canvas 1502 966
 wait_log '  install -> .*纸灯笼与白猫' 10 || fail "install did not start"
-screenshot "$wid" "$TEST_ARTIFACTS/installing-0.png"
-moved=0
-for i in 1 2 3 4 5 6; do
-    sleep 0.5
-    screenshot "$wid" "$TEST_ARTIFACTS/installing-$i.png"
-    d=$(region_diff "$TEST_ARTIFACTS/installing-$((i - 1)).png" "$TEST_ARTIFACTS/installing-$i.png" 1132 740 1872 1040)
-    [ "${d:-0}" -gt 200 ] && moved=$((moved + 1))
+shots=0 after=0
+while [ "$shots" -lt 60 ] && [ "$after" -lt 3 ]; do
+    screenshot "$wid" "$TEST_ARTIFACTS/installing-$shots.png"
+    shots=$((shots + 1))
+    grep -aq '  install ok in ' "$(log_file)" && after=$((after + 1))
 done
-[ "$moved" -ge 2 ] || fail "install panel did not keep moving ($moved changes in 3 s)"
+row=""
+for ((i = 0; i < shots; i++)); do
+    row=$(bar_row "$TEST_ARTIFACTS/installing-$i.png")
+    [ -n "$row" ] && break
+done
+[ -n "$row" ] || fail "no progress bar in the pictures of the install"
+fills="" grown=0 last=""
+for ((i = 0; i < shots; i++)); do
+    fill=$(bar_fill "$TEST_ARTIFACTS/installing-$i.png" "$row")
+    [ -n "$fill" ] || continue
+    [ -n "$last" ] && [ "$fill" -ge $((last + 3)) ] && grown=$((grown + 1))
+    last=$fill
+    fills="$fills $fill"
+done
+[ "$grown" -ge 2 ] || fail "the progress bar did not keep filling (filled pixels:$fills)"
+kill "$slow"
+wait "$slow" 2>/dev/null
 wait_log '  install ok in ' 60 || fail "install did not succeed"
 grep -aq '  installed data.xp3' "$(log_file)" || fail "data.xp3 not logged"
 grep -aq '  installed patch1.xp3' "$(log_file)" || fail "patch1.xp3 not logged"

@@ -212,6 +212,29 @@ region_diff() { # a.png b.png left top right bottom
         awk '{ print int($1) }'
 }
 
+# Number of pixels inside a canvas rectangle that are text ink in one screenshot and not in the
+# other. Ink is dark and neutral grey, as the texts are; the drifting fish are pale pink, so
+# they never make ink and only hide the little ink they swim over, while a change of the texts
+# moves thousands of ink pixels. Counting changed pixels instead would count the fish.
+# White where the largest channel is at most 59 % (dark) and red and green differ by at most 4 %.
+ink_mask() { # picture geometry output
+    /usr/bin/convert "$1" -crop "$2" +repage \
+        \( -clone 0 -separate -evaluate-sequence max -threshold 59% -negate \) \
+        \( -clone 0 -separate -delete 2 -compose difference -composite -threshold 4% -negate \) \
+        -delete 0 -compose multiply -composite "$3"
+}
+ink_diff() { # a.png b.png left top right bottom
+    local l t r b geometry
+    read -r l t < <(canvas_to_screen "$3" "$4")
+    read -r r b < <(canvas_to_screen "$5" "$6")
+    l=$((l - ORIGIN_X)); t=$((t - ORIGIN_Y)); r=$((r - ORIGIN_X)); b=$((b - ORIGIN_Y))
+    geometry="$((r - l))x$((b - t))+$l+$t"
+    ink_mask "$1" "$geometry" "$TEST_ARTIFACTS/ink-a.png"
+    ink_mask "$2" "$geometry" "$TEST_ARTIFACTS/ink-b.png"
+    /usr/bin/compare -metric AE "$TEST_ARTIFACTS/ink-a.png" "$TEST_ARTIFACTS/ink-b.png" null: 2>&1 |
+        awk '{ print int($1) }'
+}
+
 # True when a colour (RRGGBB) is within 4 of another in every channel (smoothing, blending).
 near_colour() { # actual expected
     [ ${#1} -eq 6 ] || return 1

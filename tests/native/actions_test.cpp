@@ -147,34 +147,6 @@ TEST_F(ActionsTest, FinishIntroDoesNothingOnceTheIntroIsOver) {
     EXPECT_EQ(app.activeSheet, NoSheet);
 }
 
-TEST_F(ActionsTest, ChooseLanguageClosesTheLanguageSheet) {
-    withPayload();
-    sheetOpenSince(LanguageSheet, 4.0);
-    fake.now = 6.0;
-    performAction(11);
-    EXPECT_EQ(app.uiLanguage, Traditional);
-    EXPECT_EQ(fake.titles, std::vector<std::wstring>{tcTitle});
-    EXPECT_EQ(fake.calls, Calls{"resetTextCache"});
-    EXPECT_EQ(app.activeSheet, NoSheet);
-    EXPECT_EQ(app.closingSheet, LanguageSheet);
-    EXPECT_EQ(app.sheetCloseStart, 6.0);
-    EXPECT_DOUBLE_EQ(app.mainFadeInStart, 6.1);
-}
-
-TEST_F(ActionsTest, ChooseLanguageWithoutArchivesRaisesNoPayload) {
-    app.uiLanguage = Traditional;
-    sheetOpenSince(LanguageSheet, 4.0);
-    fake.now = 6.0;
-    performAction(10);
-    EXPECT_EQ(app.uiLanguage, Simplified);
-    EXPECT_EQ(fake.titles, std::vector<std::wstring>{scTitle});
-    EXPECT_EQ(app.activeSheet, ErrorSheet);
-    EXPECT_EQ(app.sheetKey, "noPayload");
-    EXPECT_EQ(app.sheetArg, L"");
-    EXPECT_EQ(app.sheetCloseStart, -1);  // the error sheet replaces the closing one at once
-    EXPECT_DOUBLE_EQ(app.mainFadeInStart, 6.1);
-}
-
 // Started from inside a zip, every road to the empty payload's sheet says so and shows the
 // folder that was searched: the end of the intro, the language choice and the Install button.
 // Started from anywhere else the sheet stays the plain one.
@@ -214,13 +186,48 @@ TEST_F(ActionsTest, AMissingPayloadFromInsideAZipSaysSoWhereverItIsMet) {
     }
 }
 
-TEST_F(ActionsTest, ChooseLanguageOutsideTheSheetOnlySetsTheLanguage) {
-    sheetOpenSince(DoneSheet, 1.0);
-    chooseLanguage(Traditional);
-    EXPECT_EQ(app.uiLanguage, Traditional);
-    EXPECT_EQ(fake.titles, std::vector<std::wstring>{tcTitle});
-    EXPECT_EQ(app.activeSheet, DoneSheet);
-    EXPECT_EQ(app.mainFadeInStart, -1);
+// A language card of the language sheet chooses and closes the sheet, and the main screen
+// comes in (or, without archives, the "noPayload" sheet replaces the closing one at once); a
+// choice made while another sheet is open only sets the language.
+TEST_F(ActionsTest, ChoosingTheLanguage) {
+    struct Case {
+        const char* why;
+        bool payload;
+        UiLanguage from;
+        SheetId open;
+        int action;     // the clicked card; 0: chooseLanguage(to) called directly
+        UiLanguage to;  // the language afterwards
+        const std::wstring* title;
+        SheetId sheet;
+        SheetId closing;    // the sheet that fades out, when one does
+        double closeStart;  // -1: no sheet fades out
+        const char* key;
+        double fadeIn;
+    } cases[] = {
+        {"card on the sheet", true, Simplified, LanguageSheet, 11, Traditional, &tcTitle, NoSheet, LanguageSheet, 6.0,
+         "", 6.1},
+        {"card without archives", false, Traditional, LanguageSheet, 10, Simplified, &scTitle, ErrorSheet, NoSheet, -1,
+         "noPayload", 6.1},
+        {"outside the sheet", false, Simplified, DoneSheet, 0, Traditional, &tcTitle, DoneSheet, NoSheet, -1, "", -1},
+    };
+    for (const Case& c : cases) {
+        reset();
+        if (c.payload) withPayload();
+        app.uiLanguage = c.from;
+        sheetOpenSince(c.open, 4.0);
+        fake.now = 6.0;
+        if (c.action) performAction(c.action);
+        else chooseLanguage(c.to);
+        EXPECT_EQ(app.uiLanguage, c.to) << c.why;
+        EXPECT_EQ(fake.titles, std::vector<std::wstring>{*c.title}) << c.why;
+        EXPECT_EQ(fake.calls, Calls{"resetTextCache"}) << c.why;
+        EXPECT_EQ(app.activeSheet, c.sheet) << c.why;
+        if (c.closeStart >= 0) EXPECT_EQ(app.closingSheet, c.closing) << c.why;
+        EXPECT_EQ(app.sheetCloseStart, c.closeStart) << c.why;
+        EXPECT_EQ(app.sheetKey, c.key) << c.why;
+        EXPECT_EQ(app.sheetArg, L"") << c.why;
+        EXPECT_DOUBLE_EQ(app.mainFadeInStart, c.fadeIn) << c.why;
+    }
 }
 
 TEST_F(ActionsTest, SwitchLanguageTouchesTitleAndTextCacheOnlyOnAChange) {

@@ -49,7 +49,7 @@ TEST_F(FrameTimingTest, SheetAnimatingWhileOpeningClosingAndEarlyDoneSheet) {
     EXPECT_TRUE(sheetAnimating());  // still opening
     app.sheetOpenTime = 99.5;
     EXPECT_FALSE(sheetAnimating());
-    EXPECT_TRUE(!app.introFinished || sheetBakedNow());
+    EXPECT_FALSE(sheetBakedNow()) << "a settled sheet is not baked while the intro runs";
     app.introFinished = true;
     EXPECT_TRUE(sheetBakedNow());
     // The done sheet keeps animating its badge for 0.8 s.
@@ -80,9 +80,17 @@ TEST_F(FrameTimingTest, ClosingSheetFadesOutCubically) {
 }
 
 TEST_F(FrameTimingTest, HoverEasesAQuarterPerFrameAndSettles) {
+    // Every hit id eases when hovered, the first and the last included.
+    for (int id = 1; id <= 23; ++id) {
+        app.hoverAmount.clear();
+        app.hoveredId = id;
+        easeHover();
+        EXPECT_FLOAT_EQ(app.hoverAmount[id], 0.25f) << id;
+        EXPECT_FALSE(hoverSettled()) << id;
+    }
+    app.hoverAmount.clear();
     app.hoveredId = 8;
     easeHover();
-    ASSERT_EQ(app.hoverAmount.size(), 23u);  // ids 1..23 exist after one frame
     EXPECT_FLOAT_EQ(app.hoverAmount[8], 0.25f);
     EXPECT_FLOAT_EQ(app.hoverAmount[1], 0);
     EXPECT_FALSE(hoverSettled());

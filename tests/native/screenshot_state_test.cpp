@@ -54,28 +54,60 @@ TEST_F(ScreenshotState, IntroIsShownTwoPointSixSecondsIn) {
     EXPECT_EQ(introFrameIndex(app.frameTime, app.introStart, 30, 121), 77);
 }
 
-TEST_F(ScreenshotState, SheetsAreSettledAndCarryTheirForm) {
-    struct Case {
+// What each named state shows: its sheet with message key and argument, the folder and its
+// judgement on the card, the example folders of the pick forms, and the hovered button.
+TEST_F(ScreenshotState, EachStateSetsUpItsForm) {
+    const wchar_t* detected = L"D:\\Games\\Velnari";
+    const wchar_t* steamapps = L"D:\\Steam\\steamapps";
+    const wchar_t* downloads = L"C:\\Users\\Player\\Downloads";
+    const wchar_t* foundInside = L"D:\\Steam\\steamapps\\common\\\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B";
+    struct Form {
         const wchar_t* state;
         SheetId sheet;
         const char* key;
-    } cases[] = {{L"lang", LanguageSheet, ""},
-                 {L"done", DoneSheet, ""},
-                 {L"donesteam", DoneSheet, ""},
-                 {L"error", ErrorSheet, "errRunning"},
-                 {L"pickedfound", ErrorSheet, "errPickedFound"},
-                 {L"picked", ErrorSheet, "errPicked"},
-                 {L"zip", ErrorSheet, "noPayloadZip"}};
-    for (const Case& c : cases) {
+        const wchar_t* arg;
+        const wchar_t* gamePath;
+        LocationState location;
+        const wchar_t* picked;
+        const wchar_t* suggested;
+        int hovered;
+        int langFocus;           // set to 1 before each state
+        double mainFadeInStart;  // -1: only the backdrop stands behind the sheet
+    } forms[] = {
+        {L"", NoSheet, "", L"", detected, Found, L"", L"", 0, 1, 0},
+        {L"lang", LanguageSheet, "", L"", detected, Found, L"", L"", 0, -1, -1},
+        {L"done", DoneSheet, "", L"", detected, Found, L"", L"", 0, 1, 0},
+        {L"error", ErrorSheet, "errRunning", L"", detected, Found, L"", L"", 0, 1, 0},
+        // The card keeps what was detected while the sheet offers the game inside the pick.
+        {L"pickedfound", ErrorSheet, "errPickedFound", steamapps, detected, Found, steamapps, foundInside, 0, 1, 0},
+        {L"picked", ErrorSheet, "errPicked", downloads, downloads, Invalid, downloads, L"", 0, 1, 0},
+        {L"notfound", NoSheet, "", L"", L"", NotFound, L"", L"", 0, 1, 0},
+        {L"invalid", NoSheet, "", L"", L"C:\\Games", Invalid, L"", L"", 0, 1, 0},
+        {L"hover", NoSheet, "", L"", detected, Found, L"", L"", 8, 1, 0},
+    };
+    for (const Form& f : forms) {
         SetUp();
-        applyScreenshotState(c.state, found);
-        EXPECT_EQ(app.activeSheet, c.sheet) << c.state;
-        EXPECT_EQ(app.sheetKey, c.key) << c.state;
-        EXPECT_DOUBLE_EQ(app.sheetOpenTime, -10) << c.state;
-        EXPECT_DOUBLE_EQ(doneBadgeScale(app.frameTime, app.sheetOpenTime), 1) << c.state;
-        EXPECT_EQ(app.launchFromSteam, std::wstring(c.state) == L"donesteam") << c.state;
+        app.langFocus = 1;
+        applyScreenshotState(f.state, found);
+        EXPECT_EQ(app.activeSheet, f.sheet) << f.state;
+        EXPECT_EQ(app.sheetKey, f.key) << f.state;
+        EXPECT_EQ(app.sheetArg, f.arg) << f.state;
+        EXPECT_EQ(app.gamePath, f.gamePath) << f.state;
+        EXPECT_EQ(app.locationState, f.location) << f.state;
+        EXPECT_EQ(app.pickedPath, f.picked) << f.state;
+        EXPECT_EQ(app.suggestedPath, f.suggested) << f.state;
+        EXPECT_EQ(app.hoveredId, f.hovered) << f.state;
+        if (f.hovered) EXPECT_FLOAT_EQ(app.hoverAmount[f.hovered], 1) << f.state;
+        EXPECT_EQ(app.langFocus, f.langFocus) << f.state;
+        EXPECT_DOUBLE_EQ(app.mainFadeInStart, f.mainFadeInStart) << f.state;
+        // Every sheet is drawn settled, the done sheet's badge included.
+        if (f.sheet != NoSheet) {
+            EXPECT_DOUBLE_EQ(app.sheetOpenTime, -10) << f.state;
+            EXPECT_DOUBLE_EQ(doneBadgeScale(app.frameTime, app.sheetOpenTime), 1) << f.state;
+        }
     }
 }
+
 
 TEST_F(ScreenshotState, ErrorStateTakesAKeyAndAnArgument) {
     struct Case {
@@ -99,36 +131,23 @@ TEST_F(ScreenshotState, ErrorStateTakesAKeyAndAnArgument) {
     EXPECT_EQ(app.activeSheet, NoSheet);
 }
 
-TEST_F(ScreenshotState, LanguageSheetStandsOnTheBackdropAloneWithNoFocus) {
-    app.langFocus = 1;
-    applyScreenshotState(L"lang", found);
-    EXPECT_EQ(app.langFocus, -1);
-    EXPECT_LT(app.mainFadeInStart, 0);
-}
-
-TEST_F(ScreenshotState, PickedFormsShowTheExampleFolders) {
-    applyScreenshotState(L"pickedfound", found);
-    EXPECT_EQ(app.suggestedPath, L"D:\\Steam\\steamapps\\common\\\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B");
-    EXPECT_EQ(app.pickedPath, L"D:\\Steam\\steamapps");
-    EXPECT_EQ(app.sheetArg, L"D:\\Steam\\steamapps");
-    EXPECT_EQ(app.gamePath, L"D:\\Games\\Velnari");  // the card keeps what was detected
-
-    SetUp();
-    applyScreenshotState(L"picked", found);
-    EXPECT_EQ(app.gamePath, L"C:\\Users\\Player\\Downloads");
-    EXPECT_EQ(app.pickedPath, app.gamePath);
-    EXPECT_EQ(app.sheetArg, app.gamePath);
-    EXPECT_EQ(app.locationState, Invalid);
-}
-
-TEST_F(ScreenshotState, LocationStates) {
-    applyScreenshotState(L"notfound", found);
-    EXPECT_TRUE(app.gamePath.empty());
-    EXPECT_EQ(app.locationState, NotFound);
-    SetUp();
-    applyScreenshotState(L"invalid", found);
-    EXPECT_EQ(app.gamePath, L"C:\\Games");
-    EXPECT_EQ(app.locationState, Invalid);
+// The sheets that only some starts meet: the done sheet of an elevated instance with no
+// unelevated shell, and the start from inside a zip.
+TEST_F(ScreenshotState, RareSheetsSetUpTheirForm) {
+    const struct {
+        const wchar_t* state;
+        SheetId sheet;
+        const char* key;
+        bool launchFromSteam;
+    } cases[] = {{L"donesteam", DoneSheet, "", true}, {L"zip", ErrorSheet, "noPayloadZip", false}};
+    for (const auto& c : cases) {
+        SetUp();
+        applyScreenshotState(c.state, found);
+        EXPECT_EQ(app.activeSheet, c.sheet) << c.state;
+        EXPECT_EQ(app.sheetKey, c.key) << c.state;
+        EXPECT_DOUBLE_EQ(app.sheetOpenTime, -10) << c.state;
+        EXPECT_EQ(app.launchFromSteam, c.launchFromSteam) << c.state;
+    }
 }
 
 TEST_F(ScreenshotState, MockInstallJobsCarryTheExampleProgress) {
@@ -150,13 +169,6 @@ TEST_F(ScreenshotState, MockInstallJobsCarryTheExampleProgress) {
     EXPECT_EQ(app.installJob->bytesDone.load(), 1003);
     EXPECT_EQ(app.installJob->result.load(), InstallSucceeded);
     EXPECT_DOUBLE_EQ(app.shownFraction, 1);
-}
-
-TEST_F(ScreenshotState, HoverSetsTheInstallButtonFullyHovered) {
-    applyScreenshotState(L"hover", found);
-    EXPECT_EQ(app.hoveredId, 8);
-    EXPECT_FLOAT_EQ(app.hoverAmount[8], 1);
-    EXPECT_EQ(app.activeSheet, NoSheet);
 }
 
 TEST_F(ScreenshotState, NamesAreMatchedWholeAndCaseSensitive) {

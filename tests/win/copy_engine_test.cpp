@@ -3,6 +3,7 @@
 
 #include "install/install.h"
 #include "install/install_job.h"
+#include "install/install_seams_win32.h"
 #include "tests/win/file_fixture.h"
 
 using namespace filefix;
@@ -197,8 +198,143 @@ TEST(CopyEngine, CancelStopsAfterTheCurrentChunk) {
     EXPECT_TRUE(rig.noTemp());
 }
 
+// A source that delivers only what the test hands it: a named pipe. The copy is looked at
+// while it waits for more data.
+struct PipeSource {
+    std::wstring path;
+    HANDLE server = INVALID_HANDLE_VALUE;
+    explicit PipeSource(const wchar_t* name) {
+        path = L"\\\\.\\pipe\\velnari-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name;
+        server = CreateNamedPipeW(path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, (DWORD)MiB, 0,
+                                  0, nullptr);
+    }
+    ~PipeSource() { end(); }
+    bool connect() { return ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED; }
+    bool send(int64_t offset, int64_t count, uint32_t seed) {
+        std::vector<uint8_t> block((size_t)count);
+        for (int64_t i = 0; i < count; ++i) block[(size_t)i] = patternByte(seed, offset + i);
+        DWORD written = 0;
+        return WriteFile(server, block.data(), (DWORD)count, &written, nullptr) && written == count;
+    }
+    void end() {
+        if (server == INVALID_HANDLE_VALUE) return;
+        DisconnectNamedPipe(server);
+        CloseHandle(server);
+        server = INVALID_HANDLE_VALUE;
+    }
+};
+
+struct CopyCall {
+    InstallJob* job;
+    PayloadFile file;
+    bool result = true;
+};
+
+DWORD WINAPI runCopy(void* parameter) {
+    CopyCall& call = *(CopyCall*)parameter;
+    call.result = copyPayloadFile(*call.job, call.file, 0);
+    return 0;
+}
+
+template <typename Ready>
+bool waitFor(Ready ready, DWORD milliseconds = 20000) {
+    for (DWORD waited = 0; waited < milliseconds; waited += 10) {
+        if (ready()) return true;
+        Sleep(10);
+    }
+    return ready();
+}
+
+TEST(CopyEngine, TempFileHasTheFullLengthBeforeTheDataArrivesAndASourceCutShortLeavesNothing) {
+    CopyRig rig(L"copy-slow-source");
+    const int64_t size = 40 * MiB;
+    std::wstring dest = rig.inGame(L"data.xp3"), temp = dest + L".hgtmp";
+    ASSERT_TRUE(writePattern(dest, 3 * MiB, 72));
+    PipeSource pipe(L"reserve");
+    ASSERT_NE(pipe.server, INVALID_HANDLE_VALUE);
+    CopyCall call{&rig.job, {pipe.path, L"data.xp3", size}};
+    HANDLE copier = CreateThread(nullptr, 0, runCopy, &call, 0, nullptr);
+    ASSERT_NE(copier, nullptr);
+    ASSERT_TRUE(pipe.connect());
+
+    // Pieces go in until the copy reports progress: then data is in the temp file and the
+    // copy waits for more. (A read from a pipe may end only once its buffer is full, as under
+    // Wine, or with whatever has arrived, as on Windows.)
+    int64_t sent = 0;
+    while (rig.job.bytesDone.load() == 0 && sent < size / 2) {
+        ASSERT_TRUE(pipe.send(sent, MiB, 71));
+        sent += MiB;
+        waitFor([&] { return rig.job.bytesDone.load() > 0; }, 100);
+    }
+    ASSERT_GT(rig.job.bytesDone.load(), 0) << "no progress after " << sent << " bytes";
+    ASSERT_TRUE(exists(temp));
+    EXPECT_EQ(sizeOf(temp), size) << "the final length is reserved before the data is written";
+    EXPECT_TRUE(holdsPattern(dest, 3 * MiB, 72)) << "the old archive is untouched during the copy";
+
+    // The source ends 38 MiB early.
+    pipe.end();
+    EXPECT_EQ(WaitForSingleObject(copier, 20000), WAIT_OBJECT_0);
+    CloseHandle(copier);
+    EXPECT_FALSE(call.result);
+    EXPECT_EQ(rig.job.errorKey, "errRead");
+    EXPECT_EQ(rig.job.errorDetail, pipe.path);
+    EXPECT_TRUE(holdsPattern(dest, 3 * MiB, 72));
+    EXPECT_TRUE(rig.noTemp());
+}
+
+// Size checks: before the move, on the temp file's own handle, so a wrong length never
+// replaces a good archive; and after the move, on the archive in place.
+TEST(CopyEngine, WrongLengthIsAVerifyFailure) {
+    struct Case {
+        const char* why;
+        void (*afterFlush)(HANDLE temp);
+        void (*afterMove)(const std::wstring& dest);
+        bool oldArchiveKept;
+    } cases[] = {
+        {"temp file one byte longer",
+         [](HANDLE temp) {
+             LARGE_INTEGER end = {};
+             DWORD written = 0;
+             SetFilePointerEx(temp, end, nullptr, FILE_END);
+             WriteFile(temp, "x", 1, &written, nullptr);
+         },
+         nullptr, true},
+        {"temp file one byte shorter",
+         [](HANDLE temp) {
+             LARGE_INTEGER end = {};
+             end.QuadPart = -1;
+             SetFilePointerEx(temp, end, nullptr, FILE_END);
+             SetEndOfFile(temp);
+         },
+         nullptr, true},
+        {"archive changed right after the move", nullptr,
+         [](const std::wstring& dest) {
+             HANDLE f = CreateFileW(dest.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             DWORD written = 0;
+             WriteFile(f, "x", 1, &written, nullptr);
+             CloseHandle(f);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        CopyRig rig(L"copy-verify");
+        PayloadFile f = rig.archive(L"data.xp3", 9 * MiB + 3, 81);
+        std::wstring dest = rig.inGame(L"data.xp3");
+        ASSERT_TRUE(writePattern(dest, 2 * MiB, 82));
+        installSeams.afterFlush = c.afterFlush;
+        installSeams.afterMove = c.afterMove;
+        bool installed = copyPayloadFile(rig.job, f, 0);
+        installSeams = InstallSeams{};
+        EXPECT_FALSE(installed) << c.why;
+        EXPECT_EQ(rig.job.errorKey, "errVerify") << c.why;
+        EXPECT_TRUE(rig.job.errorDetail.empty()) << c.why;
+        if (c.oldArchiveKept) EXPECT_TRUE(holdsPattern(dest, 2 * MiB, 82)) << c.why;
+        EXPECT_TRUE(rig.noTemp()) << c.why;
+    }
+}
+
 TEST(CopyEngine, UnwritableFolderIsAccessDeniedWithCode) {
-    // Run by tests/e2e/install_faults.sh with a folder the process may not write.
+    // Run by tests/e2e/install_preflight.sh with a folder the process may not write.
     std::wstring folder = envVar(L"VELNARI_READONLY_DIR");
     if (folder.empty()) GTEST_SKIP() << "needs VELNARI_READONLY_DIR";
     CopyRig rig(L"copy-readonly-folder");
@@ -211,7 +347,7 @@ TEST(CopyEngine, UnwritableFolderIsAccessDeniedWithCode) {
 }
 
 TEST(CopyEngine, VolumeFillingUpDuringTheCopyIsDiskFull) {
-    // Run by tests/e2e/install_faults.sh on a small tmpfs: the sparse reservation succeeds
+    // Run by tests/e2e/install_preflight.sh on a small tmpfs: the sparse reservation succeeds
     // there, and the volume runs out in the middle of the data.
     std::wstring volume = envVar(L"VELNARI_SMALL_VOLUME");
     if (volume.empty()) GTEST_SKIP() << "needs VELNARI_SMALL_VOLUME";

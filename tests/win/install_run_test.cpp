@@ -14,6 +14,7 @@
 #include "core/options.h"
 #include "install/install.h"
 #include "install/install_job.h"
+#include "install/install_seams_win32.h"
 #include "tests/win/file_fixture.h"
 
 using namespace filefix;
@@ -165,7 +166,9 @@ TEST_F(InstallRun, FirstFailureEndsTheInstallAndKeepsEarlierArchives) {
 }
 
 TEST_F(InstallRun, CancelDuringTheSecondOfThreeArchives) {
-    PayloadFile first = archive(L"first.xp3", 2 * MiB, 1);
+    // The first archive is longer than a chunk of the second, so progress that started the
+    // second archive from zero would fall back below it.
+    PayloadFile first = archive(L"first.xp3", 20 * MiB + 5, 1);
     PayloadFile second = archive(L"second.xp3", 160 * MiB, 2);
     archive(L"third.xp3", 2 * MiB, 3);
     ASSERT_TRUE(writePattern(inGame(L"second.xp3"), 5 * MiB, 20));
@@ -173,13 +176,22 @@ TEST_F(InstallRun, CancelDuringTheSecondOfThreeArchives) {
     choose(Forced, game);
     startInstall();
     ASSERT_NE(app.installJob, nullptr);
-    while (app.installJob->bytesDone.load() <= first.size && app.installJob->result.load() == InstallRunning)
+    // The bytes done never go back: the bar, the speed and the remaining time all read them.
+    int64_t highest = 0;
+    for (;;) {
+        int64_t done = app.installJob->bytesDone.load();
+        ASSERT_GE(done, highest) << "progress fell back after " << highest << " bytes";
+        highest = done;
+        if (done > first.size || app.installJob->result.load() != InstallRunning) break;
         Sleep(0);
+    }
     app.installJob->cancel.exchange(1);
+    joinInstallWorker(*app.installJob);
+    EXPECT_GT(app.installJob->bytesDone.load(), first.size) << "the cancel came inside the second archive";
     pumpUntilIdle();
 
     EXPECT_EQ(app.activeSheet, NoSheet) << "a cancel opens no sheet";
-    EXPECT_TRUE(holdsPattern(inGame(L"first.xp3"), 2 * MiB, 1));
+    EXPECT_TRUE(holdsPattern(inGame(L"first.xp3"), 20 * MiB + 5, 1));
     EXPECT_TRUE(holdsPattern(inGame(L"second.xp3"), 5 * MiB, 20));
     EXPECT_TRUE(holdsPattern(inGame(L"third.xp3"), 4 * MiB, 30));
     EXPECT_TRUE(noTemp());
@@ -322,7 +334,33 @@ TEST_F(InstallRun, RunningGameBlocksTheInstall) {
     CloseHandle(fakeGame);
 }
 
-// The write-protected folder comes from tests/e2e/install_faults.sh.
+// Declining the elevation prompt is the user's choice, not a refused folder.
+TEST_F(InstallRun, RelaunchRefusalNamesItsCause) {
+    const struct {
+        DWORD code;
+        const char* key;
+    } cases[] = {{1223, "errUac"}, {ERROR_FILE_NOT_FOUND, "errAccess"}, {ERROR_ACCESS_DENIED, "errAccess"}};
+    static DWORD refusal;
+    for (const auto& c : cases) {
+        refusal = c.code;
+        installSeams.shellExecuteEx = [](SHELLEXECUTEINFOW*) -> BOOL {
+            SetLastError(refusal);
+            return FALSE;
+        };
+        app.activeSheet = NoSheet;
+        app.sheetKey.clear();
+        choose(Forced, game);
+        relaunchElevated();
+        installSeams = InstallSeams{};
+        EXPECT_EQ(app.activeSheet, ErrorSheet) << c.code;
+        EXPECT_EQ(app.sheetKey, c.key) << c.code;
+        EXPECT_TRUE(app.sheetArg.empty()) << c.code;
+        std::vector<std::string> log = logMessages();
+        EXPECT_NE(std::find(log.begin(), log.end(), "elevate refused " + std::to_string(c.code)), log.end()) << c.code;
+    }
+}
+
+// The write-protected folder comes from tests/e2e/install_preflight.sh.
 class ProtectedFolder : public InstallRun {
 protected:
     std::wstring folder;

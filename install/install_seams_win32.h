@@ -1,0 +1,18 @@
+// Points where the Win32 install tests step in to provoke what a real machine does only
+// rarely: a temp file whose length comes out wrong, a target changed right after the move,
+// a declined elevation prompt. The program never changes them.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+struct InstallSeams {
+    // Called with the temp file's handle once it is flushed, before its length is checked.
+    void (*afterFlush)(HANDLE temp) = nullptr;
+    // Called with the target's path once the temp file has replaced it, before its size is read.
+    void (*afterMove)(const std::wstring& dest) = nullptr;
+    // Starts the elevated copy of the installer (the elevation prompt is shown inside it).
+    BOOL(WINAPI* shellExecuteEx)(SHELLEXECUTEINFOW* info) = ShellExecuteExW;
+};
+extern InstallSeams installSeams;
