@@ -56,14 +56,14 @@ bool sameFile(const std::wstring& a, const std::wstring& b) {
 DWORD writeAll(HANDLE file, const BYTE* data, DWORD count) {
     while (count > 0) {
         DWORD written = 0;
-        if (!WriteFile(file, data, count, &written, nullptr)) {
+        if (!installSeams.writeFile(file, data, count, &written, nullptr)) {
             DWORD code = GetLastError();
             return code ? code : ERROR_WRITE_FAULT;
         }
         if (written == 0) {
-            // Success without progress would loop for ever; the device is not taking data.
-            DWORD code = GetLastError();
-            return code ? code : ERROR_WRITE_FAULT;
+            // Success without progress would loop for ever; the device is not taking data. The
+            // call succeeded, so the last error is an earlier call's: it says nothing here.
+            return ERROR_WRITE_FAULT;
         }
         data += written;
         count -= written;

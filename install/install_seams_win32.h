@@ -12,6 +12,9 @@ struct InstallSeams {
     void (*afterFlush)(HANDLE temp) = nullptr;
     // Called with the target's path once the temp file has replaced it, before its size is read.
     void (*afterMove)(const std::wstring& dest) = nullptr;
+    // Writes a piece of the temp file.
+    BOOL(WINAPI* writeFile)(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) =
+        WriteFile;
     // Starts the elevated copy of the installer (the elevation prompt is shown inside it).
     BOOL(WINAPI* shellExecuteEx)(SHELLEXECUTEINFOW* info) = ShellExecuteExW;
 };

@@ -333,6 +333,26 @@ TEST(CopyEngine, WrongLengthIsAVerifyFailure) {
     }
 }
 
+// A write that reports success with nothing written ends the copy as a write fault of its own
+// (#29), not with whatever code an earlier call left behind; the old archive stays.
+TEST(CopyEngine, AWriteThatTakesNothingIsAWriteFault) {
+    CopyRig rig(L"copy-zero-write");
+    PayloadFile f = rig.archive(L"data.xp3", 3 * MiB, 91);
+    std::wstring dest = rig.inGame(L"data.xp3");
+    ASSERT_TRUE(writePattern(dest, 1 * MiB, 92));
+    installSeams.writeFile = [](HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) -> BOOL {
+        SetLastError(ERROR_ALREADY_EXISTS);  // stale, from some earlier call
+        *written = 0;
+        return TRUE;
+    };
+    bool installed = copyPayloadFile(rig.job, f, 0);
+    installSeams = InstallSeams{};
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(rig.job.errorDetail, L"#29");
+    EXPECT_TRUE(holdsPattern(dest, 1 * MiB, 92));
+    EXPECT_TRUE(rig.noTemp());
+}
+
 TEST(CopyEngine, UnwritableFolderIsAccessDeniedWithCode) {
     // Run by tests/e2e/install_preflight.sh with a folder the process may not write.
     std::wstring folder = envVar(L"VELNARI_READONLY_DIR");

@@ -350,7 +350,7 @@ TEST_F(InstallRun, RelaunchRefusalNamesItsCause) {
         app.activeSheet = NoSheet;
         app.sheetKey.clear();
         choose(Forced, game);
-        relaunchElevated();
+        startElevatedRelaunch();
         installSeams = InstallSeams{};
         EXPECT_EQ(app.activeSheet, ErrorSheet) << c.code;
         EXPECT_EQ(app.sheetKey, c.key) << c.code;
