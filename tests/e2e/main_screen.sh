@@ -13,13 +13,13 @@ mkdir -p "$pictures"
 
 # Detection must take long enough to be seen, with a library list of a size the program reads
 # (it stops after a few dozen libraries). Each listed library is spelled in capitals in a folder
-# that also holds tens of thousands of files, so every look-up under it makes Wine search that
+# that also holds three hundred thousand files, so every look-up under it makes Wine search that
 # folder for the name in another letter case. D: is the last library.
 make_steam_world "$root"
 library_list="$WINEPREFIX/drive_c/Program Files (x86)/Steam/steamapps/libraryfolders.vdf"
 long=$(printf 'a%.0s' $(seq 150))
 mkdir -p "$WINEPREFIX/drive_c/libs/$long"
-(cd "$WINEPREFIX/drive_c/libs/$long" && seq -f 'l%05g' 1 62 | xargs mkdir -p && seq -f 'f%06g' 1 20000 | xargs touch)
+(cd "$WINEPREFIX/drive_c/libs/$long" && seq -f 'l%05g' 1 62 | xargs mkdir -p && seq -f 'f%06g' 1 300000 | xargs touch)
 LONG_CAPITALS=$(echo "$long" | tr a-z A-Z)
 write_library_list() { # number of libraries before D: (at most 62)
     awk -v n="$1" -v long="$LONG_CAPITALS" 'BEGIN {
