@@ -24,8 +24,17 @@ shot() {
     local name=$1 state=$2 lang=$3 size=$4
     local args=(--shot "$(winpath "$SHOTS_OUT/$name.png")" --state "$state" --lang "$lang" --dir "$SHOTS_GAME")
     [ -n "$size" ] && args+=(--size "$size")
+    local before
+    before=$(wc -l <"$(log_file)" 2>/dev/null || echo 0)
     wine "$SHOTS_EXE" "${args[@]}" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
     local code=$?
+    # Under load Wine sometimes fails to start a process at all (the program never logs its
+    # start): nothing of the program ran, so that run is repeated once too.
+    if [ "$code" -ne 0 ] && ! log_has_since "$before" '  start '; then
+        echo "$name: wine exit $code before the program started, run again" >>"$TEST_ARTIFACTS/retries.txt"
+        wine "$SHOTS_EXE" "${args[@]}" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
+        code=$?
+    fi
     # Under load Wine's own teardown after the program has ended is sometimes cut short by a
     # signal (the server's kill timer, or a double free while the GL driver unloads): the
     # program itself never exits that way, so such a run is repeated once.
