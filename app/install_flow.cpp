@@ -80,9 +80,7 @@ void startInstall() {
 }
 
 void startInstallOnLaunch() {
-    const bool chosen = !app.gamePath.empty() &&
-                        (app.locationState == Found || app.locationState == Picked || app.locationState == Forced);
-    if (!options.testInstall.empty() || (options.elevated && chosen)) startInstall();
+    if (!options.testInstall.empty() || (options.elevated && locationChosen(app))) startInstall();
 }
 
 void startElevatedRelaunch() {

@@ -35,6 +35,16 @@ void mockInstall(int64_t bytesDone, InstallResult result, double shown) {
     app.shownFraction = shown;
 }
 
+// The folder that holds a path's last name; a path with no folder above stays as it is.
+std::wstring parentFolder(const std::wstring& path) {
+    std::wstring folder = path;
+    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    size_t slash = folder.find_last_of(L'\\');
+    if (slash == std::wstring::npos || slash < 2) return path;
+    folder.resize(slash == 2 ? 3 : slash);  // "C:\" keeps its separator
+    return folder;
+}
+
 }  // namespace
 
 void applyScreenshotState(const std::wstring& state, const GameLocation& detected) {
@@ -92,11 +102,12 @@ void applyScreenshotState(const std::wstring& state, const GameLocation& detecte
         std::wstring key = state.substr(6, colon == std::wstring::npos ? std::wstring::npos : colon - 6);
         showError(std::string(key.begin(), key.end()), colon == std::wstring::npos ? L"" : state.substr(colon + 1));
     } else if (state == L"pickedfound") {
-        app.suggestedPath = exampleFoundFolder;
-        app.pickedPath = examplePickedFolder;
+        // A --dir is the game found inside the pick, which was the folder holding it.
+        app.suggestedPath = options.dir.empty() ? exampleFoundFolder : options.dir;
+        app.pickedPath = options.dir.empty() ? examplePickedFolder : parentFolder(options.dir);
         showError("errPickedFound", app.pickedPath);
     } else if (state == L"picked") {
-        app.gamePath = exampleDownloadsFolder;
+        app.gamePath = options.dir.empty() ? exampleDownloadsFolder : options.dir;
         app.locationState = Invalid;
         refreshInstallState();
         app.pickedPath = app.gamePath;

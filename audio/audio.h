@@ -8,5 +8,7 @@ void audioStartIntroSound();
 void audioFadeOutIntroSound(float seconds);
 void audioSetMuted(bool muted);
 bool audioIsMuted();
+// True once a device was asked for and none could be opened: nothing this program plays is heard.
+bool audioUnavailable();
 void audioFadeOutAll();
 void audioShutdown();

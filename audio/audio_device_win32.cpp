@@ -18,6 +18,7 @@ struct AudioEngine {
     HWAVEOUT device = nullptr;      // null: no audio; written only on the UI thread
     HANDLE bufferEvent = nullptr;   // auto-reset; the device signals it per finished buffer
     HANDLE audioThread = nullptr;
+    bool unavailable = false;       // written only on the UI thread
     std::atomic<bool> running{false};
     alignas(16) char buffers[audioBufferCount][audioBufferBytes] = {};
     WAVEHDR headers[audioBufferCount] = {};
@@ -73,6 +74,7 @@ void noDevice() {
     AudioEngine& e = audioEngine;
     if (e.bufferEvent) CloseHandle(e.bufferEvent);
     e.bufferEvent = nullptr;
+    e.unavailable = true;
     logLine(L"audio: no device");
 }
 
@@ -162,6 +164,8 @@ void audioSetMuted(bool muted) {
 
 // Only the UI thread writes the mute target.
 bool audioIsMuted() { return mixerIsMuted(audioEngine.mixer); }
+
+bool audioUnavailable() { return audioEngine.unavailable; }
 
 void audioFadeOutAll() {
     if (!audioEngine.device) return;

@@ -99,3 +99,6 @@ extern AppState app;
 
 // True forces the next frame to redraw the cached main layer.
 extern bool layerDirty;
+
+// Whether the player has a game folder to install into: Found, Picked or Forced with a folder.
+bool locationChosen(const AppState& state);

@@ -117,8 +117,7 @@ Preflight checkInstall() {
         return check;
     }
     if (!checkChecksums(check)) return check;
-    bool chosen = app.locationState == Found || app.locationState == Picked || app.locationState == Forced;
-    if (!chosen || app.gamePath.empty() || (app.locationState != Forced && !isGameFolder(app.gamePath))) {
+    if (!locationChosen(app) || (app.locationState != Forced && !isGameFolder(app.gamePath))) {
         check.verdict = PreflightNoTarget;
         return check;
     }

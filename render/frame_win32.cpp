@@ -185,6 +185,7 @@ void discardDeviceResources() {
     releaseInto(imgBanner);
     releaseInto(imgMascotA);
     releaseInto(imgMascotB);
+    releaseShrunkPictures();
     releaseInto(introFrameBitmap);
     releaseInto(renderContext.brush);
     releaseGradientBrushes();

@@ -7,6 +7,10 @@
 // The caller owns the result; null when the bytes do not decode or no target is current.
 ID2D1Bitmap* decodeImage(const void* data, size_t size);
 void loadImageResources();
+// The mascot pictures drawn far below their size (header tile, sheet badge, summary panel):
+// fitted into rect from a copy shrunk once to the pixels it covers, remade when that changes.
+void drawMascotFit(bool second, const D2D1_RECT_F& rect, float opacity);
+void releaseShrunkPictures();
 
 extern ID2D1Bitmap* imgKeyArt;
 extern ID2D1Bitmap* imgLogoSc;

@@ -18,6 +18,7 @@ struct RenderContext {
     ID2D1SolidColorBrush* brush = nullptr;
     std::map<std::wstring, IDWriteTextFormat*> textFormats;
     std::map<std::wstring, IDWriteTextLayout*> textLayouts;
+    std::map<std::wstring, std::wstring> shortenedPaths;  // layout key of the full path -> shown text
     std::map<std::string, ID2D1LinearGradientBrush*> gradientBrushes;
     std::wstring fontFamilySc;
     std::wstring fontFamilyTc;

@@ -13,11 +13,6 @@ constexpr int64_t spaceMargin = 64ll * 1024 * 1024;  // same margin as the insta
 
 // --- Summary panel ---------------------------------------------------------------------
 
-bool locationChosen(const AppState& state) {
-    int s = state.locationState;
-    return (s == Found || s == Picked || s == Forced) && !state.gamePath.empty();
-}
-
 bool diskFiguresKnown(const AppState& state) { return locationChosen(state) && state.freeBytes >= 0; }
 
 void splitNumberUnit(const std::wstring& text, std::wstring& number, std::wstring& unit) {

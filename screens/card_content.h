@@ -33,7 +33,6 @@ struct ChipStyle {
 // Values above Invalid (and any unknown value) are shown as Invalid.
 LocationState shownLocationState(int state);
 ChipStyle chipStyle(int state);
-bool locationChosen(const AppState& state);  // Found, Picked or Forced with a folder
 std::wstring chipLabel(const AppState& state);
 std::wstring folderButtonLabel(const AppState& state);
 std::wstring redetectButtonLabel(const AppState& state);

@@ -60,7 +60,7 @@ void drawHeaderBar() {
     const D2D1_RECT_F tile = D2D1::RectF(48, 30, 108, 90);
     drawShadow(tile, 16, 8, 0.1f, 3, 0xE85050);
     fillRect(tile, 16, colorFromHex(0xFFFFFF));
-    if (imgMascotA) drawBitmapFit(imgMascotA, D2D1::RectF(52, 34, 104, 86), 1, false, 0.5f);
+    drawMascotFit(false, D2D1::RectF(52, 34, 104, 86), 1);
     const wchar_t* title = app.uiLanguage == Traditional ? L"紙燈籠與白貓" : L"纸灯笼与白猫";
     drawText(title, D2D1::RectF(124, 30, 644, 64), 24, 700, colorFromHex(0x26262E), 0, 1, false);
     drawText(L"HALDEN GAMES  \u00B7  OFFICIAL PATCH INSTALLER", D2D1::RectF(125, 64, 725, 88), 13.5f, 600,
@@ -82,7 +82,9 @@ void drawHeaderBar() {
     addHitRegion(2, right, true);
 
     // Sound and full-screen buttons; the icons follow the mute target and the window mode.
-    bool muted = audioIsMuted();
+    // Without a device the speaker stays crossed out whatever is clicked: the screen never
+    // promises sound that cannot play (the choice itself is still kept for a relaunch).
+    bool muted = audioIsMuted() || audioUnavailable();
     drawIconButton(3, D2D1::RectF(1748, 32, 1804, 88),
                    [muted](float cx, float cy, D2D1_COLOR_F c) { drawSpeakerIcon(cx, cy, c, muted); });
     bool fullscreen = app.fullscreen;

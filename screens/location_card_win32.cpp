@@ -64,9 +64,11 @@ void drawPathBox() {
 
     bool placeholder = false;
     std::wstring path = pathBoxText(app, placeholder);
-    // A long path ends in an ellipsis before the buttons.
-    drawText(path, D2D1::RectF(162, 830, redetect.left - 16, 906), 19, 500,
-             colorFromHex(placeholder ? 0x8A8A96 : 0x26262E), 0, 1, false);
+    const D2D1_RECT_F pathLine = D2D1::RectF(162, 830, redetect.left - 16, 906);
+    if (placeholder)
+        drawText(path, pathLine, 19, 500, colorFromHex(0x8A8A96), 0, 1, false);
+    else
+        drawPathText(path, pathLine, 19, 500, colorFromHex(0x26262E));
     bool idle = app.installPhase != 1;
     drawButton(5, folder, folderLabel, Soft, 18, idle, 13);
     drawButton(6, redetect, redetectLabel, Outline, 18, idle && !app.detectionRunning, 13);

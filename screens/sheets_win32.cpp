@@ -144,8 +144,7 @@ void drawDoneSheet(SheetSize panel) {
 
     drawText(uiText("doneMsg"), rect(146, 124, panel.width - 34, 158), 20, 700, colorFromHex(0x26262E), Start, Centre,
              false);
-    drawText(app.gamePath, rect(146, 162, panel.width - 34, 192), 15.5f, 500, colorFromHex(0x17689F), Start, Centre,
-             false);
+    drawPathText(app.gamePath, rect(146, 162, panel.width - 34, 192), 15.5f, 500, colorFromHex(0x17689F));
 
     fillRect(rect(34, 222, panel.width - 34, 288), 18, colorFromHex(0xFCE8E8));
     fillIconAt(iconHeart, 0.9f, 64, 255, colorFromHex(0xE85050));
@@ -183,8 +182,8 @@ void drawErrorSheet(SheetSize panel) {
         fillRect(box, 14, colorFromHex(found ? 0xFFFAEE : 0xFFF5F5));
         strokeRoundRect(box, 14, colorFromHex(found ? 0xF4DFA8 : 0xF3CFCF), 1.3f);
         fillIconAt(iconFolder, 0.8f, 160, 177, colorFromHex(accent, 0.9f));
-        drawText(found ? app.suggestedPath : app.pickedPath, rect(194, 165, panel.width - 48, 215), 16.5f, 600,
-                 colorFromHex(found ? 0x7A5200 : 0xB53333), Start, Centre, false);
+        drawPathText(found ? app.suggestedPath : app.pickedPath, rect(194, 165, panel.width - 48, 215), 16.5f, 600,
+                     colorFromHex(found ? 0x7A5200 : 0xB53333));
         drawText(uiText(found ? "foundAsk" : "pickedHint"), rect(146, 225, panel.width - 34, 255), 16, 500,
                  colorFromHex(0x5F5F6B), Start, Centre, false);
     } else if (zip) {
@@ -256,7 +255,7 @@ void drawSheet(float w, float h, int sheetId, float alpha) {
 
     drawShadow(rect(30, 18, 78, 66), 14, 6, 0.1f, 2, 0xE85050);
     fillRect(rect(30, 18, 78, 66), 14, colorFromHex(0xFFFFFF));
-    if (imgMascotA) drawBitmapFit(imgMascotA, rect(33, 21, 75, 63), 1, false, 0.5f);
+    drawMascotFit(false, rect(33, 21, 75, 63), 1);
 
     if (sheetId != LanguageSheet) drawCloseButton(panel);
 

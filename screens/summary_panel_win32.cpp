@@ -88,8 +88,7 @@ void drawRotatedTile() {
                                      1.6f, dashed);
         dashed->Release();
     }
-    ID2D1Bitmap* picture = imgMascotB ? imgMascotB : imgMascotA;
-    drawBitmapFit(picture, D2D1::RectF(708, 162, 812, 266), 1, false, 0.5f);
+    drawMascotFit(true, D2D1::RectF(708, 162, 812, 266), 1);
     setTransform(before);
 }
 

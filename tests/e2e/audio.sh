@@ -4,6 +4,7 @@
 # (its null sink runs faster than real time, so seconds of sound arrive quickly).
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
+source "$(dirname "$0")/../harness/driving.sh"
 use_fresh_prefix audio
 
 work="$TEST_ARTIFACTS/work"
@@ -15,6 +16,8 @@ lame --quiet -b 192 "$work/music.wav" "$work/music.mp3" || fail "lame"
 lame --quiet -b 128 "$work/intro.wav" "$work/intro.mp3" || fail "lame"
 exe="$work/VelnariPatchSetup.exe"
 cp "$VELNARI_EXE" "$exe"
+# A patch beside the program, so no sheet about a missing one hides the header.
+truncate -s 4096 "$work/patch01.xp3"
 wine "$VELNARI_WIN64/setres.exe" "$(winpath "$exe")" 112 "$(winpath "$work/music.mp3")" || fail "music resource"
 wine "$VELNARI_WIN64/setres.exe" "$(winpath "$exe")" 111 "$(winpath "$work/intro.mp3")" || fail "intro resource"
 
@@ -42,6 +45,7 @@ run() { # name alsa seconds args...
         sleep 0.5
     done
     echo "$name: window at ${SECONDS}s"
+    [ -n "${ICON:-}" ] && check_icon "$name" "$ICON"
     if [ "$seconds" -gt 0 ]; then
         local want=$((44 + seconds * 176400))
         deadline=$((SECONDS + 60))
@@ -65,11 +69,23 @@ measure() { # file channel start length -> "peak rms frequency"
     sox "$1" -n remix "$2" trim "$3" "$4" stat 2>&1 |
         awk '/^Maximum amplitude/ {p=$3} /^RMS +amplitude/ {r=$3} /^Rough +frequency/ {f=$3} END {print p, r, f}'
 }
+# The header's speaker once the main screen is there: crossed out ("muted") or with its waves
+# ("audible"); for "muted" it must stay so after a click on it.
+check_icon() { # name muted|audible
+    client_geometry
+    wait_main_screen || { screenshot root "$TEST_ARTIFACTS/$1-no-main-screen.png"; fail "$1: main screen did not appear"; }
+    [ "$(sound_icon)" = "$2" ] || fail "$1: the speaker is not $2"
+    [ "$2" = muted ] || return 0
+    click_canvas $SOUND_BUTTON
+    xdotool mousemove "$ORIGIN_X" "$ORIGIN_Y"
+    sleep 2
+    [ "$(sound_icon)" = muted ] || fail "$1: a click gave the speaker its waves without a device"
+}
 above() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
 
 # Music right away (no intro with --elevated): after its 2.5 s fade-in it plays at 0.55 of
 # the track's level on both sides, each with its own tone.
-run music capture 6 --elevated --lang sc
+ICON=audible run music capture 6 --elevated --lang sc
 grep -aq '  audio ok: bgm 12 s, intro 0 ms' "$work/music.log" || fail "music: no audio ok line"
 read -r peak rms freq < <(measure "$work/music.wav" 1 3 3)
 above "$rms" 0.2 || fail "music: left channel too quiet (peak $peak rms $rms)"
@@ -91,8 +107,9 @@ for channel in 1 2; do
     [ "$peak" = "0.000000" ] || fail "muted: channel $channel not silent after the intro sound (peak $peak)"
 done
 
-# No device: logged once, and the program still runs and closes normally.
-run none none 0 --elevated --lang sc
+# No device: logged once, the speaker shows that nothing will be heard, and the program still
+# runs and closes normally.
+ICON=muted run none none 0 --elevated --lang sc
 grep -aq '  audio: no device' "$work/none.log" || fail "none: no 'audio: no device' line"
 grep -aq '  audio ok' "$work/none.log" && fail "none: audio ok without a device"
 

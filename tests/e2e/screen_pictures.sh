@@ -26,20 +26,30 @@ PICTURES="$VELNARI_SOURCE/tests/pictures"
 UPDATE=${VELNARI_UPDATE_PICTURES:-}
 [ -n "$UPDATE" ] && mkdir -p "$PICTURES"
 
-# name state lang size. "main" is the plain main screen (no --state); "-" is the default size.
+# name state lang size folder. "main" is the plain main screen (no --state); "-" is the default
+# size or the game folder. The picked form is shown with a folder that is not the game's.
+downloads='C:\Users\Player\Downloads'
 cases=()
 for lang in sc tc; do
     for state in main intro lang notfound invalid installing complete done error pickedfound picked hover; do
-        cases+=("$state-$lang $state $lang -")
+        folder=-
+        [ "$state" = picked ] && folder=$downloads
+        cases+=("$state-$lang $state $lang - $folder")
     done
 done
-cases+=("installing-sc-1280x720 installing sc 1280x720")
+cases+=("installing-sc-1280x720 installing sc 1280x720 -")
+# A path too long for its lines keeps its drive and first folder and its last folders, on the
+# card and in the sheet.
+long='C:\Users\Player Name\Documents\我的 游戏 收藏夹 (备份 2024)\SteamLibrary\steamapps\common\纸灯笼与白猫'
+cases+=("pickedfound-long-sc pickedfound sc - $long")
 
 failed=()
 for entry in "${cases[@]}"; do
-    read -r name state lang size <<<"$entry"
+    read -r name state lang size folder <<<"$entry"
     [ "$state" = main ] && state=""
     [ "$size" = - ] && size=""
+    SHOTS_DIR=
+    [ "$folder" != - ] && SHOTS_DIR=$folder
     if ! shot "$name" "$state" "$lang" "$size" || [ ! -s "$SHOTS_OUT/$name.png" ]; then
         echo "FAIL $name: no picture" >&2
         failed+=("$name")

@@ -20,12 +20,13 @@ shots_setup() {
 }
 
 # shot name state lang size(empty: default): renders $SHOTS_OUT/name.png; returns the exit code.
+# SHOTS_DIR, when set, is the folder passed instead of the game folder.
 shot() {
     local name=$1 state=$2 lang=$3 size=$4
-    local args=(--shot "$(winpath "$SHOTS_OUT/$name.png")" --state "$state" --lang "$lang" --dir "$SHOTS_GAME")
+    local args=(--shot "$(winpath "$SHOTS_OUT/$name.png")" --state "$state" --lang "$lang" --dir "${SHOTS_DIR:-$SHOTS_GAME}")
     [ -n "$size" ] && args+=(--size "$size")
     local before
-    before=$(wc -l <"$(log_file)" 2>/dev/null || echo 0)
+    before=$({ cat "$(log_file)" 2>/dev/null || true; } | wc -l)
     wine "$SHOTS_EXE" "${args[@]}" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
     local code=$?
     # Under load Wine sometimes fails to start a process at all (the program never logs its

@@ -27,6 +27,7 @@ void audioStartIntroSound() { record("audioStartIntroSound"); }
 void audioFadeOutIntroSound(float) { record("audioFadeOutIntroSound"); }
 void audioSetMuted(bool muted) { record("audioSetMuted"); fakeMuted = muted; }
 bool audioIsMuted() { return fakeMuted; }
+bool audioUnavailable() { return false; }
 void audioFadeOutAll() { record("audioFadeOutAll"); }
 void audioShutdown() { record("audioShutdown"); }
 

@@ -108,6 +108,29 @@ TEST_F(ScreenshotState, EachStateSetsUpItsForm) {
     }
 }
 
+// A --dir stands for the folder of the pick forms, so a long path can be pictured; the sheet's
+// pick is the folder holding the game found inside it.
+TEST_F(ScreenshotState, DirOptionSuppliesTheFoldersOfThePickForms) {
+    struct Case {
+        const wchar_t* state;
+        const wchar_t* dir;
+        const wchar_t* picked;
+        const wchar_t* suggested;
+    } cases[] = {
+        {L"pickedfound", L"E:\\Library\\steamapps\\common\\Velnari", L"E:\\Library\\steamapps\\common",
+         L"E:\\Library\\steamapps\\common\\Velnari"},
+        {L"pickedfound", L"E:\\Velnari\\", L"E:\\", L"E:\\Velnari\\"},
+        {L"picked", L"E:\\Downloads\\Patch", L"E:\\Downloads\\Patch", L""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        options.dir = c.dir;
+        applyScreenshotState(c.state, found);
+        EXPECT_EQ(app.pickedPath, c.picked) << c.state << " " << c.dir;
+        EXPECT_EQ(app.suggestedPath, c.suggested) << c.state << " " << c.dir;
+        EXPECT_EQ(app.sheetArg, c.picked) << c.state << " " << c.dir;
+    }
+}
 
 TEST_F(ScreenshotState, ErrorStateTakesAKeyAndAnArgument) {
     struct Case {
