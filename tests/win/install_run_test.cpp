@@ -16,6 +16,7 @@
 #include "install/install_job.h"
 #include "install/install_seams_win32.h"
 #include "tests/win/file_fixture.h"
+#include "tests/win/install_fixture.h"
 
 using namespace filefix;
 
@@ -23,52 +24,11 @@ namespace {
 
 constexpr int64_t MiB = 1 << 20;
 
-// A source folder, a game folder, a private log, and the UI-thread state of one install.
-class InstallRun : public ::testing::Test {
+// Real installs through the program's flow, polled as the frame loop polls them.
+class InstallRun : public InstallFolders {
 protected:
-    std::wstring root, source, game;
-
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        root = makeFolder(std::wstring(name.begin(), name.end()));
-        source = makeFolder(L"src", root);
-        game = makeFolder(L"game", root);
-        logPath = root + L"\\run.log";
-        app = AppState{};
-        options = Options{};
-        LARGE_INTEGER v;
-        QueryPerformanceFrequency(&v);
-        app.clockFrequency = v.QuadPart;
-        QueryPerformanceCounter(&v);
-        app.clockStart = v.QuadPart;
-    }
-    void TearDown() override {
-        // Never leave a worker writing into a job that is about to go away.
-        if (app.installJob) {
-            app.installJob->cancel.exchange(1);
-            joinInstallWorker(*app.installJob);
-            delete app.installJob;
-        }
-        app = AppState{};
-        options = Options{};
-        logPath.clear();
-    }
-
-    PayloadFile archive(const wchar_t* name, int64_t size, uint32_t seed) {
-        PayloadFile f{source + L"\\" + name, name, size};
-        EXPECT_TRUE(writePattern(f.fullPath, size, seed));
-        app.payload.files.push_back(f);
-        app.payload.totalBytes += size;
-        return f;
-    }
     std::wstring inGame(const std::wstring& name) const { return game + L"\\" + name; }
 
-    double now() {
-        LARGE_INTEGER v;
-        QueryPerformanceCounter(&v);
-        return (double)(v.QuadPart - app.clockStart) / (double)app.clockFrequency;
-    }
     static int64_t committedBytes() {
         PROCESS_MEMORY_COUNTERS counters = {};
         counters.cb = sizeof(counters);

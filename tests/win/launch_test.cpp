@@ -178,8 +178,10 @@ TEST_F(LaunchTest, ARegisteredSteamHandlerStartsTheGame) {
     EXPECT_EQ(GetFileAttributesW((game + L"\\launched.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(LaunchTest, StorePageThroughSteamOrElseTheSecureWebPage) {
-    std::wstring recorderDir = freshFolder(L"velnari url recorder");
+// The store page opens through Steam's handler where there is one and through the secure web
+// page only where the steam: address has none; it never closes the installer.
+void expectStorePageRoutes(HWND window, const wchar_t* recorderFolder) {
+    std::wstring recorderDir = freshFolder(recorderFolder);
     std::wstring recorder = recorderDir + L"\\urlrecord.exe";
     std::wstring urls = recorderDir + L"\\urls.txt";
     ASSERT_TRUE(CopyFileW((moduleDir() + L"\\urlrecord.exe").c_str(), recorder.c_str(), FALSE));
@@ -204,7 +206,11 @@ TEST_F(LaunchTest, StorePageThroughSteamOrElseTheSecureWebPage) {
     std::string opened = readAll(urls);
     EXPECT_EQ(opened.rfind("https://", 0), 0u) << opened;
     EXPECT_NE(opened.find("/app/2468013\n"), std::string::npos) << opened;
-    EXPECT_TRUE(IsWindow(window));  // the store page never closes the installer
+    EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(LaunchTest, StorePageThroughSteamOrElseTheSecureWebPage) {
+    expectStorePageRoutes(window, L"velnari url recorder");
 }
 
 // The stub game's "started.txt": its working folder, then the id of the process that started it.
@@ -276,36 +282,11 @@ TEST_F(LaunchTest, AnElevatedLaunchIsStartedByTheDesktopShell) {
     EXPECT_FALSE(app.launchFromSteam);
 }
 
-// The store page goes the same way: Steam's handler is started by the desktop shell, and the
-// web page only where the steam: address has no handler.
+// The store page goes the same way from an elevated instance, where the desktop shell starts
+// the handler.
 TEST_F(LaunchTest, AnElevatedStorePageIsOpenedByTheDesktopShell) {
-    std::wstring recorderDir = freshFolder(L"velnari url recorder elevated");
-    std::wstring recorder = recorderDir + L"\\urlrecord.exe";
-    std::wstring urls = recorderDir + L"\\urls.txt";
-    ASSERT_TRUE(CopyFileW((moduleDir() + L"\\urlrecord.exe").c_str(), recorder.c_str(), FALSE));
     options.elevated = true;
-
-    DeleteFileW(urls.c_str());
-    {
-        UrlRoute steam(L"steam", recorder);
-        UrlRoute web(L"https", recorder);
-        openStorePage();
-        ASSERT_TRUE(waitForFile(urls, 5000));
-        Sleep(500);  // a wrongly opened second page would have arrived by now
-    }
-    EXPECT_EQ(readAll(urls), "steam://store/2468013\n");
-
-    DeleteFileW(urls.c_str());
-    {
-        UrlRoute web(L"https", recorder);
-        openStorePage();
-        ASSERT_TRUE(waitForFile(urls, 5000));
-        Sleep(200);
-    }
-    std::string opened = readAll(urls);
-    EXPECT_EQ(opened.rfind("https://", 0), 0u) << opened;
-    EXPECT_NE(opened.find("/app/2468013\n"), std::string::npos) << opened;
-    EXPECT_TRUE(IsWindow(window));
+    expectStorePageRoutes(window, L"velnari url recorder elevated");
 }
 
 // Guards the text table against a compiler reading the source in another character set.

@@ -16,6 +16,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "tests/win/file_fixture.h"
+#include "tests/win/install_fixture.h"
 #include "tests/win/settle_window.h"
 
 using namespace filefix;
@@ -77,26 +78,13 @@ BOOL WINAPI recordFlash(PFLASHWINFO info) {
 }
 
 // A shown window in front, the recorders in place of the shell, and one install's UI-thread state.
-class TaskbarButton : public ::testing::Test {
+class TaskbarButton : public InstallFolders {
 protected:
-    std::wstring root, source, game;
     HWND window = nullptr, other = nullptr;
     TaskbarHooks systemHooks = {};
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        root = makeFolder(std::wstring(name.begin(), name.end()));
-        source = makeFolder(L"src", root);
-        game = makeFolder(L"game", root);
-        logPath = root + L"\\run.log";
-        app = AppState{};
-        options = Options{};
-        LARGE_INTEGER v;
-        QueryPerformanceFrequency(&v);
-        app.clockFrequency = v.QuadPart;
-        QueryPerformanceCounter(&v);
-        app.clockStart = v.QuadPart;
+        InstallFolders::SetUp();
         ASSERT_TRUE(writePattern(game + L"\\Velnari.exe", 10, 9));
         app.locationState = Forced;
         app.gamePath = game;
@@ -128,19 +116,19 @@ protected:
         bringToFront(window);
     }
     void TearDown() override {
+        // The worker stops first: its end still reaches the taskbar's recorders.
         if (app.installJob) {
             app.installJob->cancel.exchange(1);
             joinInstallWorker(*app.installJob);
             delete app.installJob;
+            app.installJob = nullptr;
         }
         releaseTaskbar();
         taskbarHooks = systemHooks;
         if (other) DestroyWindow(other);
         if (window) DestroyWindow(window);
         drain();
-        app = AppState{};
-        options = Options{};
-        logPath.clear();
+        InstallFolders::TearDown();
     }
 
     void bringToFront(HWND w) {
@@ -166,11 +154,6 @@ protected:
             DispatchMessageW(&msg);
         }
     }
-    double now() {
-        LARGE_INTEGER v;
-        QueryPerformanceCounter(&v);
-        return (double)(v.QuadPart - app.clockStart) / (double)app.clockFrequency;
-    }
     // The main loop's part while shown: one install step per "frame".
     void frames(double timeout = 120) {
         double end = now() + timeout;
@@ -190,12 +173,6 @@ protected:
             waitWhileMinimised();
         }
         ASSERT_EQ(app.installPhase, 0) << "install did not end while minimised";
-    }
-    void archive(const wchar_t* name, int64_t size, uint32_t seed) {
-        PayloadFile f{source + L"\\" + name, name, size};
-        ASSERT_TRUE(writePattern(f.fullPath, size, seed));
-        app.payload.files.push_back(f);
-        app.payload.totalBytes += size;
     }
 
     // The states given, in order, without repeats; every call for the test's window.
