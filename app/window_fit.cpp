@@ -6,13 +6,25 @@ namespace {
 // No window or Direct2D target gets wider or taller than this; a bigger --size is taken as
 // this, before any arithmetic could overflow on it.
 constexpr int largestSide = 16384;
+
+// The design is drawn on a 1920 x 1080 canvas scaled to the client area; at 100 % these are
+// the window's pixels, and a monitor at a higher scale gets as many more as its scale says, so
+// the window covers as much of the screen at every scale.
+constexpr int designW = 1920, designH = 1080;
+constexpr int baseDpi = 96;
+// The highest scale the design still fits the largest window at; beyond it the scale is
+// taken as this, so the design keeps its proportions and the arithmetic its range.
+constexpr int largestDpi = largestSide * baseDpi / designW;
+
+int scaled(int designSide, int dpi) { return (designSide * dpi + baseDpi / 2) / baseDpi; }
 }  // namespace
 
 WindowPlacementPlan fitWindow(int workLeft, int workTop, int workWidth, int workHeight, int frameW, int frameH,
-                              int optionWidth, int optionHeight) {
+                              int dpi, int optionWidth, int optionHeight) {
     WindowPlacementPlan p{};
-    int w = optionWidth > 0 ? std::min(optionWidth, largestSide) : 1920;
-    int h = optionHeight > 0 ? std::min(optionHeight, largestSide) : 1080;
+    dpi = dpi > 0 ? std::min(dpi, largestDpi) : baseDpi;
+    int w = optionWidth > 0 ? std::min(optionWidth, largestSide) : scaled(designW, dpi);
+    int h = optionHeight > 0 ? std::min(optionHeight, largestSide) : scaled(designH, dpi);
     // Only the width decides whether --size was given; then the window may exceed the work area.
     if (optionWidth <= 0) {
         int availW = (int)(0.92 * workWidth) - frameW;

@@ -7,7 +7,8 @@ struct WindowPlacementPlan {
     int x, y;
 };
 
-// frameW/frameH: what the window frame adds to the client size. optionWidth/optionHeight:
-// the --size values (not greater than 0 means not given).
+// frameW/frameH: what the window frame adds to the client size. dpi: the monitor's dots per
+// inch (96 at 100 %; not greater than 0 means 96). optionWidth/optionHeight: the --size values
+// in pixels, whatever the scale (not greater than 0 means not given).
 WindowPlacementPlan fitWindow(int workLeft, int workTop, int workWidth, int workHeight, int frameW, int frameH,
-                              int optionWidth, int optionHeight);
+                              int dpi, int optionWidth, int optionHeight);
