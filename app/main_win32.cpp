@@ -212,6 +212,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         logLine(L"exit");
         return ExitCannotStart;
     }
+    // While it is being created the window has no place yet, so the system bounds its size by
+    // the minimum for whichever monitor it counts it on then; placed once more at the planned
+    // size, it is bounded by its own monitor's work area.
+    SetWindowPos(window, nullptr, plan.x, plan.y, plan.outerW, plan.outerH, SWP_NOZORDER | SWP_NOACTIVATE);
     app.mainWindow = window;
     watchTaskbarButton(window);
 

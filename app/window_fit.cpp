@@ -16,8 +16,16 @@ constexpr int baseDpi = 96;
 // taken as this, so the design keeps its proportions and the arithmetic its range.
 constexpr int largestDpi = largestSide * baseDpi / designW;
 
+// Below this the layout crowds; the system keeps a sized window at least this large.
+constexpr int leastW = 960, leastH = 580;
+
 int scaled(int designSide, int dpi) { return (designSide * dpi + baseDpi / 2) / baseDpi; }
 }  // namespace
+
+WindowSize minimumWindowSize(int workWidth, int workHeight) {
+    if (workWidth <= 0 || workHeight <= 0) return {leastW, leastH};
+    return {std::min(leastW, workWidth), std::min(leastH, workHeight)};
+}
 
 WindowPlacementPlan fitWindow(int workLeft, int workTop, int workWidth, int workHeight, int frameW, int frameH,
                               int dpi, int optionWidth, int optionHeight) {
@@ -35,10 +43,13 @@ WindowPlacementPlan fitWindow(int workLeft, int workTop, int workWidth, int work
             h = (int)(k * h);
         }
     }
-    p.clientW = w;
-    p.clientH = h;
-    p.outerW = w + frameW;
-    p.outerH = h + frameH;
+    // The system would enlarge a smaller window to the minimum where it stands; centring it at
+    // that size keeps it on the work area.
+    WindowSize least = minimumWindowSize(workWidth, workHeight);
+    p.outerW = std::max(w + frameW, least.w);
+    p.outerH = std::max(h + frameH, least.h);
+    p.clientW = p.outerW - frameW;
+    p.clientH = p.outerH - frameH;
     p.x = workLeft + (workWidth - p.outerW) / 2;
     p.y = workTop + (workHeight - p.outerH) / 2;
     return p;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window the program opens on screens of other sizes and scales than the shared one: where
-# there is room, the design's 1920 x 1080 times the scale (96, 144, 192 DPI). No window manager,
-# so the work area is the whole screen.
+# there is room, the design's 1920 x 1080 times the scale (96, 144, 192 DPI); on a screen
+# smaller than the minimum size, a window wholly on the screen, which sizing cannot push past
+# its edges either. No window manager, so the work area is the whole screen.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 use_fresh_prefix window_size
@@ -27,6 +28,8 @@ cases=(
     "4400x2600 96 ^client.1920.1080. -"
     "4400x2600 144 ^client.2880.1620. -"
     "4400x2600 192 ^client.3840.2160. -"
+    "1024x600 96 .window.32.10.992.590$ 300x200"
+    "800x480 96 .window.0.0.800.480$ 300x200"
 )
 screen=
 for c in "${cases[@]}"; do
