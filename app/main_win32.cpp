@@ -8,6 +8,7 @@
 #include "app/install_flow.h"
 #include "app/instance_rule.h"
 #include "app/location_flow.h"
+#include "app/monitor_scale_win32.h"
 #include "app/screenshot.h"
 #include "app/taskbar_win32.h"
 #include "app/window_fit.h"
@@ -190,18 +191,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     POINT cursor = {};
     GetCursorPos(&cursor);
+    HMONITOR monitorHandle = MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY);
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    GetMonitorInfoW(monitorHandle, &monitor);
     const RECT& work = monitor.rcWork;
-    int clientW = options.width > 0 ? options.width : 1920;
-    int clientH = options.height > 0 ? options.height : 1080;
-    RECT frame = {0, 0, clientW, clientH};
-    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    int frameW = (frame.right - frame.left) - clientW;
-    int frameH = (frame.bottom - frame.top) - clientH;
+    int dpi = monitorDpi(monitorHandle);
+    SIZE frame = windowFrameAt(WS_OVERLAPPEDWINDOW, dpi);
     WindowPlacementPlan plan = fitWindow(work.left, work.top, work.right - work.left, work.bottom - work.top,
-                                         frameW, frameH, options.width, options.height);
+                                         frame.cx, frame.cy, dpi, options.width, options.height);
 
     std::wstring title = (options.lang >= 0 || options.elevated) ? uiText("winTitle") : bilingualTitle;
     HWND window = CreateWindowExW(0, windowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, plan.x, plan.y,
@@ -214,6 +212,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         logLine(L"exit");
         return ExitCannotStart;
     }
+    // While it is being created the window has no place yet, so the system bounds its size by
+    // the minimum for whichever monitor it counts it on then; placed once more at the planned
+    // size, it is bounded by its own monitor's work area.
+    SetWindowPos(window, nullptr, plan.x, plan.y, plan.outerW, plan.outerH, SWP_NOZORDER | SWP_NOACTIVATE);
     app.mainWindow = window;
     watchTaskbarButton(window);
 

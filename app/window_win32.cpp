@@ -8,6 +8,7 @@
 #include "app/install_flow.h"
 #include "app/location_flow.h"
 #include "app/taskbar_win32.h"
+#include "app/window_fit.h"
 #include "core/app_state.h"
 #include "core/options.h"
 #include "core/platform.h"
@@ -117,8 +118,14 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         break;
     case WM_GETMINMAXINFO: {
         MINMAXINFO* info = (MINMAXINFO*)lParam;
-        info->ptMinTrackSize.x = 960;
-        info->ptMinTrackSize.y = 580;
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof(monitor);
+        if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+            monitor.rcWork = RECT{0, 0, 0, 0};
+        const RECT& work = monitor.rcWork;
+        WindowSize least = minimumWindowSize(work.right - work.left, work.bottom - work.top);
+        info->ptMinTrackSize.x = least.w;
+        info->ptMinTrackSize.y = least.h;
         return 0;
     }
     case WM_DISPLAYCHANGE:

@@ -39,6 +39,35 @@ harness_finish() {
     return $rc
 }
 
+# An X screen of another size than the shared one, for the rest of the calling test: sets DISPLAY
+# and OWN_SCREEN_PID. Wine takes the screen from its server's start on, so the caller stops the
+# prefix's server (wineserver -k) before a program runs on it, and stops the screen
+# (stop_own_screen) when done.
+start_own_screen() { # WxH
+    local n pid
+    for n in $(seq 300 399); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+        pid=$!
+        for _ in $(seq 50); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            sleep 0.1
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            OWN_SCREEN_PID=$pid
+            export DISPLAY=":$n"
+            return 0
+        fi
+    done
+    return 1
+}
+stop_own_screen() {
+    [ -n "${OWN_SCREEN_PID:-}" ] || return 0
+    kill "$OWN_SCREEN_PID" 2>/dev/null
+    wait "$OWN_SCREEN_PID" 2>/dev/null
+    OWN_SCREEN_PID=
+}
+
 temp_dir() { echo "$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/Temp"; }
 log_file() { echo "$(temp_dir)/VelnariPatchSetup.log"; }
 
