@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Creates the base Wine prefix once per build tree and starts one Xvfb for the whole run.
 set -euo pipefail
-export VELNARI_BUILD=$1
+# Wine needs an absolute prefix path: a relative build tree is made absolute first.
+mkdir -p "$1/harness"
+export VELNARI_BUILD=$(cd "$1" && pwd)
 HARNESS_DIR="$VELNARI_BUILD/harness"
-mkdir -p "$HARNESS_DIR"
 export WINEPREFIX="$HARNESS_DIR/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
+    wineboot -i >/dev/null 2>&1 || { echo "wineboot could not create the prefix $WINEPREFIX" >&2; exit 1; }
     wineserver -w
 fi
 
