@@ -14,6 +14,13 @@ InstallSeams installSeams;
 namespace {
 
 constexpr DWORD chunkSize = 8388608;
+// Each chunk reaches the file in calls of this size. Under Wine on Linux, write calls of 1 MiB
+// and more made the whole copy 2 to 4 times slower whenever the memory the page cache takes next
+// had been freed in smaller pieces (by any program copying before): the time went into the
+// kernel's copy into the page cache. Calls of 64 to 512 KiB kept the platform copy's speed after
+// anything (bench/install_speed.sh). The chunk stays large, so the reader thread per chunk, the
+// cancel check and the progress step keep their rhythm.
+constexpr DWORD writeCallSize = 262144;
 constexpr DWORD fullPathCapacity = 520;
 
 struct ReadRequest {
@@ -56,7 +63,8 @@ bool sameFile(const std::wstring& a, const std::wstring& b) {
 DWORD writeAll(HANDLE file, const BYTE* data, DWORD count) {
     while (count > 0) {
         DWORD written = 0;
-        if (!installSeams.writeFile(file, data, count, &written, nullptr)) {
+        const DWORD call = count < writeCallSize ? count : writeCallSize;
+        if (!installSeams.writeFile(file, data, call, &written, nullptr)) {
             DWORD code = GetLastError();
             return code ? code : ERROR_WRITE_FAULT;
         }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_seams_win32.h"
@@ -350,6 +352,38 @@ TEST(CopyEngine, AWriteThatTakesNothingIsAWriteFault) {
     EXPECT_FALSE(installed);
     EXPECT_EQ(rig.job.errorDetail, L"#29");
     EXPECT_TRUE(holdsPattern(dest, 1 * MiB, 92));
+    EXPECT_TRUE(rig.noTemp());
+}
+
+// Writes that take only part of what they are given (as Wine's do near the end of the free
+// space) are continued where they stopped, and no call hands the system 1 MiB or more, the size
+// from which the page cache under Wine made the copy several times slower.
+struct ShortWrites {
+    static DWORD largest;
+    static DWORD calls;
+    static BOOL WINAPI write(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+        largest = std::max(largest, count);
+        // Every third call takes a little less than half, never nothing.
+        DWORD take = ++calls % 3 == 0 && count > 1 ? count / 2 - 1 : count;
+        return WriteFile(file, data, take ? take : 1, written, overlapped);
+    }
+};
+DWORD ShortWrites::largest = 0;
+DWORD ShortWrites::calls = 0;
+
+TEST(CopyEngine, ShortWritesAreContinuedInCallsBelowOneMiB) {
+    CopyRig rig(L"copy-short-writes");
+    const int64_t size = 2 * 8 * MiB + 777;
+    PayloadFile f = rig.archive(L"data.xp3", size, 95);
+    ASSERT_TRUE(writePattern(rig.inGame(L"data.xp3"), MiB, 96));
+    installSeams.writeFile = ShortWrites::write;
+    bool installed = copyPayloadFile(rig.job, f, 0);
+    installSeams = InstallSeams{};
+    ASSERT_TRUE(installed) << rig.job.errorKey;
+    EXPECT_TRUE(holdsPattern(rig.inGame(L"data.xp3"), size, 95));
+    EXPECT_EQ(rig.job.bytesDone.load(), size);
+    EXPECT_GT(ShortWrites::calls, 2u);
+    EXPECT_LT(ShortWrites::largest, (DWORD)MiB);
     EXPECT_TRUE(rig.noTemp());
 }
 
