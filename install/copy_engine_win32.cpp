@@ -14,13 +14,16 @@ InstallSeams installSeams;
 
 namespace {
 
-constexpr DWORD chunkSize = 8388608;
+// What the reader reads while the worker writes the chunk before; progress and the cancel check
+// come once per chunk. Chunks of 2 MiB copied as fast as chunks of 8 MiB and 1 MiB ones a tenth
+// slower (each chunk is one turn of the reader); a cancel still comes within a few calls when the
+// disk takes long for each.
+constexpr DWORD chunkSize = 2097152;
 // Each chunk reaches the file in calls of this size. Under Wine on Linux, write calls of 1 MiB
 // and more made the whole copy 2 to 4 times slower whenever the memory the page cache takes next
 // had been freed in smaller pieces (by any program copying before): the time went into the
 // kernel's copy into the page cache. Calls of 64 to 512 KiB kept the platform copy's speed after
-// anything (bench/install_speed.sh). The chunk stays large, so the reader's turns, the cancel
-// check and the progress step keep their rhythm.
+// anything (bench/install_speed.sh).
 constexpr DWORD writeCallSize = 262144;
 constexpr DWORD fullPathCapacity = 520;
 

@@ -38,7 +38,7 @@ struct CopyRig {
 
 TEST(CopyEngine, CopiesByteIdenticalAcrossChunkBoundaries) {
     CopyRig rig(L"copy-sizes");
-    const int64_t sizes[] = {1, 4096, 8 * MiB - 1, 8 * MiB, 8 * MiB + 1, 3 * 8 * MiB + 12345};
+    const int64_t sizes[] = {1, 4096, 2 * MiB - 1, 2 * MiB + 1, 8 * MiB - 1, 8 * MiB, 8 * MiB + 1, 3 * 8 * MiB + 12345};
     uint32_t seed = 1;
     int64_t before = 1000;
     for (int64_t size : sizes) {
@@ -145,7 +145,7 @@ TEST(CopyEngine, ListedDigestIsComparedBeforeTheMove) {
         const char* hex;
     } cases[] = {
         {1000000, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-        {8 * MiB + 1, "c92697f4cc3b569dff3d484285d22487e523d4b439ae7c9a6747dc258e35b275"},  // a second piece of 1 byte
+        {8 * MiB + 1, "c92697f4cc3b569dff3d484285d22487e523d4b439ae7c9a6747dc258e35b275"},  // a last piece of 1 byte
         {3 * 8 * MiB, "c38d2e95982aef0a387477869ed79d2df511f8ce81ccc516128e40e6371240c9"},
     };
     const std::wstring dest = rig.inGame(L"data.xp3");
@@ -195,7 +195,7 @@ TEST(CopyEngine, CancelStopsAfterTheCurrentChunk) {
     EXPECT_FALSE(copyPayloadFile(rig.job, f, 100));
     EXPECT_EQ(rig.job.errorKey, "cancel");
     EXPECT_TRUE(rig.job.errorDetail.empty());
-    EXPECT_EQ(rig.job.bytesDone.load(), 100 + 8 * MiB);  // one chunk, then the check
+    EXPECT_EQ(rig.job.bytesDone.load(), 100 + 2 * MiB);  // one chunk, then the check
     EXPECT_TRUE(holdsPattern(dest, MiB, 42));
     EXPECT_TRUE(rig.noTemp());
 }
