@@ -3,6 +3,7 @@
 // overlapped with the current write, flushed, and only then moved over the old archive.
 #include <windows.h>
 
+#include "install/chunk_reader_win32.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
@@ -13,32 +14,18 @@ InstallSeams installSeams;
 
 namespace {
 
-constexpr DWORD chunkSize = 8388608;
+// What the reader reads while the worker writes the chunk before; progress and the cancel check
+// come once per chunk. Chunks of 2 MiB copied as fast as chunks of 8 MiB and 1 MiB ones a tenth
+// slower (each chunk is one turn of the reader); a cancel still comes within a few calls when the
+// disk takes long for each.
+constexpr DWORD chunkSize = 2097152;
+// Each chunk reaches the file in calls of this size. Under Wine on Linux, write calls of 1 MiB
+// and more made the whole copy 2 to 4 times slower whenever the memory the page cache takes next
+// had been freed in smaller pieces (by any program copying before): the time went into the
+// kernel's copy into the page cache. Calls of 64 to 512 KiB kept the platform copy's speed after
+// anything (bench/install_speed.sh).
+constexpr DWORD writeCallSize = 262144;
 constexpr DWORD fullPathCapacity = 520;
-
-struct ReadRequest {
-    HANDLE source = INVALID_HANDLE_VALUE;
-    void* buffer = nullptr;
-    DWORD wanted = chunkSize;
-    DWORD got = 0;
-    bool ok = false;
-    Sha256* hash = nullptr;  // the archive's hash when a SHA256SUMS lists it
-};
-
-void readChunk(ReadRequest& request) {
-    request.got = 0;
-    // A buffer that could not be allocated makes the read fail, which ends the copy as a read error.
-    request.ok = request.buffer &&
-                 ReadFile(request.source, request.buffer, request.wanted, &request.got, nullptr) != FALSE;
-    // Hashed by the reader, while the worker writes the piece before: the pieces still reach the
-    // hash in order, since each reader starts only after the one before it has ended.
-    if (request.ok && request.hash) sha256Add(*request.hash, request.buffer, request.got);
-}
-
-DWORD WINAPI readerThread(void* parameter) {
-    readChunk(*(ReadRequest*)parameter);
-    return 0;
-}
 
 // Paths whose full form does not fit count as different: a real clash then surfaces at the
 // open or the move.
@@ -56,7 +43,8 @@ bool sameFile(const std::wstring& a, const std::wstring& b) {
 DWORD writeAll(HANDLE file, const BYTE* data, DWORD count) {
     while (count > 0) {
         DWORD written = 0;
-        if (!installSeams.writeFile(file, data, count, &written, nullptr)) {
+        const DWORD call = count < writeCallSize ? count : writeCallSize;
+        if (!installSeams.writeFile(file, data, call, &written, nullptr)) {
             DWORD code = GetLastError();
             return code ? code : ERROR_WRITE_FAULT;
         }
@@ -132,8 +120,11 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
     ReadRequest last;
     last.source = source;
     last.buffer = buffers[0];
+    last.wanted = chunkSize;
     last.hash = verify ? &hash : nullptr;
     readChunk(last);
+    ChunkReader reader;
+    startChunkReader(reader);
     int current = 0;
     int64_t copied = 0;
     bool ok = false;
@@ -176,22 +167,15 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
             break;
         }
 
-        ReadRequest next;
-        next.source = source;
+        ReadRequest next = last;
         next.buffer = buffers[1 - current];
-        next.hash = last.hash;
-        HANDLE reader = CreateThread(nullptr, 0, readerThread, &next, 0, nullptr);
+        beginChunk(reader, next);
 
         DWORD writeError = writeAll(out, buffers[current], last.got);
         if (writeError) fail(job, errorKeyFor(writeError), errorCodeDetail(writeError));
 
-        // The other buffer and the source handle stay the reader's until it has ended.
-        if (reader) {
-            WaitForSingleObject(reader, INFINITE);
-            CloseHandle(reader);
-        } else {
-            readChunk(next);
-        }
+        // The other buffer and the source handle stay the reader's until it has served the chunk.
+        waitChunk(reader);
 
         copied += last.got;
         job.bytesDone.store(bytesBefore + copied, std::memory_order_relaxed);
@@ -206,6 +190,7 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
         current = 1 - current;
     }
 
+    stopChunkReader(reader);
     for (BYTE* buffer : buffers)
         if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
     CloseHandle(source);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_seams_win32.h"
@@ -36,7 +38,7 @@ struct CopyRig {
 
 TEST(CopyEngine, CopiesByteIdenticalAcrossChunkBoundaries) {
     CopyRig rig(L"copy-sizes");
-    const int64_t sizes[] = {1, 4096, 8 * MiB - 1, 8 * MiB, 8 * MiB + 1, 3 * 8 * MiB + 12345};
+    const int64_t sizes[] = {1, 4096, 2 * MiB - 1, 2 * MiB + 1, 8 * MiB - 1, 8 * MiB, 8 * MiB + 1, 3 * 8 * MiB + 12345};
     uint32_t seed = 1;
     int64_t before = 1000;
     for (int64_t size : sizes) {
@@ -143,7 +145,7 @@ TEST(CopyEngine, ListedDigestIsComparedBeforeTheMove) {
         const char* hex;
     } cases[] = {
         {1000000, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-        {8 * MiB + 1, "c92697f4cc3b569dff3d484285d22487e523d4b439ae7c9a6747dc258e35b275"},  // a second piece of 1 byte
+        {8 * MiB + 1, "c92697f4cc3b569dff3d484285d22487e523d4b439ae7c9a6747dc258e35b275"},  // a last piece of 1 byte
         {3 * 8 * MiB, "c38d2e95982aef0a387477869ed79d2df511f8ce81ccc516128e40e6371240c9"},
     };
     const std::wstring dest = rig.inGame(L"data.xp3");
@@ -193,7 +195,7 @@ TEST(CopyEngine, CancelStopsAfterTheCurrentChunk) {
     EXPECT_FALSE(copyPayloadFile(rig.job, f, 100));
     EXPECT_EQ(rig.job.errorKey, "cancel");
     EXPECT_TRUE(rig.job.errorDetail.empty());
-    EXPECT_EQ(rig.job.bytesDone.load(), 100 + 8 * MiB);  // one chunk, then the check
+    EXPECT_EQ(rig.job.bytesDone.load(), 100 + 2 * MiB);  // one chunk, then the check
     EXPECT_TRUE(holdsPattern(dest, MiB, 42));
     EXPECT_TRUE(rig.noTemp());
 }
@@ -350,6 +352,38 @@ TEST(CopyEngine, AWriteThatTakesNothingIsAWriteFault) {
     EXPECT_FALSE(installed);
     EXPECT_EQ(rig.job.errorDetail, L"#29");
     EXPECT_TRUE(holdsPattern(dest, 1 * MiB, 92));
+    EXPECT_TRUE(rig.noTemp());
+}
+
+// Writes that take only part of what they are given (as Wine's do near the end of the free
+// space) are continued where they stopped, and no call hands the system 1 MiB or more, the size
+// from which the page cache under Wine made the copy several times slower.
+struct ShortWrites {
+    static DWORD largest;
+    static DWORD calls;
+    static BOOL WINAPI write(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+        largest = std::max(largest, count);
+        // Every third call takes a little less than half, never nothing.
+        DWORD take = ++calls % 3 == 0 && count > 1 ? count / 2 - 1 : count;
+        return WriteFile(file, data, take ? take : 1, written, overlapped);
+    }
+};
+DWORD ShortWrites::largest = 0;
+DWORD ShortWrites::calls = 0;
+
+TEST(CopyEngine, ShortWritesAreContinuedInCallsBelowOneMiB) {
+    CopyRig rig(L"copy-short-writes");
+    const int64_t size = 2 * 8 * MiB + 777;
+    PayloadFile f = rig.archive(L"data.xp3", size, 95);
+    ASSERT_TRUE(writePattern(rig.inGame(L"data.xp3"), MiB, 96));
+    installSeams.writeFile = ShortWrites::write;
+    bool installed = copyPayloadFile(rig.job, f, 0);
+    installSeams = InstallSeams{};
+    ASSERT_TRUE(installed) << rig.job.errorKey;
+    EXPECT_TRUE(holdsPattern(rig.inGame(L"data.xp3"), size, 95));
+    EXPECT_EQ(rig.job.bytesDone.load(), size);
+    EXPECT_GT(ShortWrites::calls, 2u);
+    EXPECT_LT(ShortWrites::largest, (DWORD)MiB);
     EXPECT_TRUE(rig.noTemp());
 }
 
