@@ -78,9 +78,10 @@ bar_fill() { # picture row
 # the bar's row, the bar is not).
 # A slow disk makes the install last long enough for the bar to be seen filling however slowly
 # frames come on a busy machine: strace, attached to the running installer, holds each write
-# into the archive's temporary file for 0.3 s, and lets go once the install has ended.
+# into the archive's temporary file for 10 ms (the engine writes 256 KiB a call: about 25 MiB/s),
+# and lets go once the install has ended.
 strace -f -qq -p "$APP_PID" -o /dev/null -P "$GAME_DIR/data.xp3.hgtmp" -e trace=write,pwrite64 \
-    -e inject=write,pwrite64:delay_enter=300000 2>>"$TEST_ARTIFACTS/strace.txt" &
+    -e inject=write,pwrite64:delay_enter=10000 2>>"$TEST_ARTIFACTS/strace.txt" &
 slow=$!
 trap 'rc=$?; kill "$slow" 2>/dev/null; (exit $rc); harness_finish' EXIT
 sleep 1
