@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Install throughput against the platform's own copy, in one run on the same files and disk:
-# cp followed by a sync of the copies, Wine's CopyFileExW (bench/system_copy_win32.cpp, each
-# copy flushed), the copy engine alone without a window (bench/copy_engine_win32.cpp), and the
-# installer with --test-install, its window minimised and shown. Every figure is wall time with
-# the data on the disk: each row also counts a sync of its copies right after it (near nothing
-# where the program flushed its files itself). Each row is the best of the rounds and is printed
-# with its ratio to cp+sync and to CopyFileExW, and the load average of every round beside it:
-# figures taken while other work keeps the two cores busy say little.
+# cp followed by a sync of the copies; Wine's CopyFileExW (bench/system_copy_win32.cpp) with its
+# copies flushed once the last is copied (the x CopyFileExW column) and, as a second row, each
+# flushed right after its copy, as the engine must before an archive replaces the old one; the
+# copy engine alone without a window (bench/copy_engine_win32.cpp); and the installer with
+# --test-install, its window minimised and shown. Every figure is wall time with the data on the
+# disk: each row also counts a sync of its copies right after it (near nothing where the program
+# flushed its files itself). Each row is the best of the rounds and is printed with its ratio to
+# cp+sync and to CopyFileExW, and the load average of every round beside it: figures taken while
+# other work keeps the two cores busy say little.
 #
 # Targets: the engine alone at least 0.9 x cp+sync and 1.0 x CopyFileExW, the minimised
 # installer at least 0.85 x cp+sync. cp copies inside the kernel with copy_file_range where the
@@ -182,23 +184,36 @@ install_once() {
 }
 
 # A Windows copier's own clock (the text after "$2 " in its output) plus the sync after it.
-windows_copy() { # exe label target archive...
-    local exe=$1 label=$2 target=$3 out s
+windows_copy() { # exe label target [option] archive...
+    local exe=$1 label=$2 target=$3 out s options=()
     shift 3
-    out=$(wine "$exe" "$(winpath "$target")" "$@" | tr -d '\r')
+    [[ "$1" == --* ]] && { options=("$1"); shift; }
+    out=$(wine "$exe" "${options[@]}" "$(winpath "$target")" "$@" | tr -d '\r')
     s=$(echo "$out" | awk -v l="$label" '$1 == l && $2 ~ /^[0-9.]+$/ { print $2 }')
     [ -n "$s" ] || return 1
     plus "$s" "$(sync_seconds "$target")"
     echo "$out" | awk '$1 == "sha256" { print "sha256", $2 }'
 }
 
+# The bench's own rounds keep both cores busy (the shown window draws in software), so each round
+# waits until the load average has fallen below VELNARI_BENCH_QUIET (at most five minutes): the
+# load printed for it is then what other work adds.
+wait_quiet() {
+    local limit=${VELNARI_BENCH_QUIET:-1.0} waited=0
+    while awk -v l="$(cut -d' ' -f1 /proc/loadavg)" -v m="$limit" 'BEGIN { exit !(l > m) }' && [ "$waited" -lt 300 ]; do
+        sleep 10
+        waited=$((waited + 10))
+    done
+}
+
 runs=${VELNARI_BENCH_RUNS:-3}
-best_cp="" best_dd="" best_system="" best_engine="" best_min="" best_shown="" best_listed="" best_hash=0
+best_cp="" best_dd="" best_system="" best_each="" best_engine="" best_min="" best_shown="" best_listed="" best_hash=0
 loads=""
 args=()
 for f in "$dist"/*.xp3; do args+=("$(winpath "$f")"); done
 echo "$(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
+    wait_quiet
     load=$(cut -d' ' -f1 /proc/loadavg)
     loads="$loads${loads:+, }$load"
     clear_targets
@@ -215,6 +230,9 @@ for run in $(seq "$runs"); do
     clear_targets
     system_s=$(windows_copy "$system_copy" copy "$ref" "${args[@]}") || fail "CopyFileExW run failed"
     for f in "$dist"/*.xp3; do cmp -s "$f" "$ref/$(basename "$f")" || fail "CopyFileExW: $(basename "$f") differs"; done
+
+    clear_targets
+    each_s=$(windows_copy "$system_copy" copy "$ref" --flush-each "${args[@]}") || fail "CopyFileExW run failed"
 
     clear_targets
     engine_out=$(windows_copy "$engine" engine "$ref" "${args[@]}") || fail "copy engine run failed"
@@ -235,11 +253,12 @@ for run in $(seq "$runs"); do
     rm -f "$TEST_ARTIFACTS/threads.txt"
 
     echo "run $run (load $load, after $(cut -d' ' -f1 /proc/loadavg)): cp+sync ${cp_s}s, dd+sync ${dd_s}s," \
-        "CopyFileExW ${system_s}s, engine ${engine_s}s, installer minimised ${min_s}s, shown ${shown_s}s," \
+        "CopyFileExW ${system_s}s (each flushed ${each_s}s), engine ${engine_s}s, installer minimised ${min_s}s, shown ${shown_s}s," \
         "with manifest ${listed_s}s"
     best_cp=$(minimum "$best_cp" "$cp_s")
     best_dd=$(minimum "$best_dd" "$dd_s")
     best_system=$(minimum "$best_system" "$system_s")
+    best_each=$(minimum "$best_each" "$each_s")
     best_engine=$(minimum "$best_engine" "$engine_s")
     best_min=$(minimum "$best_min" "$min_s")
     best_shown=$(minimum "$best_shown" "$shown_s")
@@ -260,7 +279,8 @@ echo "data: $bytes bytes in $files archives on $(df --output=fstype "$root" | ta
     "load average at each round's start: $loads; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "wall time with the data on the disk (flushes and a final sync included)"
 row "cp+sync" "$best_cp"
-row "CopyFileExW + flush (Wine)" "$best_system"
+row "CopyFileExW, flushed at the end" "$best_system"
+row "CopyFileExW, each flushed" "$best_each"
 row "dd bs=8M + sync" "$best_dd"
 row "copy engine alone (no window)" "$best_engine"
 row "installer, window minimised" "$best_min"
@@ -269,6 +289,7 @@ row "installer shown, with manifest" "$best_listed"
 printf "%-32s %7.1f MiB/s (system SHA-256 alone, one thread, data in memory)\n" "SHA-256 (bcrypt)" "$best_hash"
 verdict "engine alone / cp+sync" "$best_cp" "$best_engine" 0.90
 verdict "engine alone / CopyFileExW" "$best_system" "$best_engine" 1.00
+verdict "engine alone / CopyFileExW each flushed" "$best_each" "$best_engine" 1.00
 verdict "installer minimised / cp+sync" "$best_cp" "$best_min" 0.85
 verdict "with manifest / without (window shown)" "$best_shown" "$best_listed" 0.80
 awk -v c="$best_cp" -v s="$best_shown" 'BEGIN { printf "%-44s %5.2f (as measured: the window is drawn in software on the cores that copy)\n", "installer shown / cp+sync", c / s }'
