@@ -33,33 +33,53 @@ struct ShrunkPicture {
 
 ShrunkPicture mascotPictures[2];
 
-// Decodes resource bytes into premultiplied BGRA pixels; false when they do not decode.
-bool decodePixels(const void* data, size_t size, ShrunkPicture& into) {
-    if (!data || size == 0 || size > 0xFFFFFFFFu || !renderContext.wicFactory) return false;
-    IStream* stream = SHCreateMemStream((const BYTE*)data, (UINT)size);
-    if (!stream) return false;
+// The first frame of encoded bytes, converted to premultiplied BGRA; empty when the bytes do
+// not decode. Both the bitmaps of the target and the kept pixels come from it.
+struct ConvertedFrame {
+    IStream* stream = nullptr;
     IWICBitmapDecoder* decoder = nullptr;
     IWICBitmapFrameDecode* frame = nullptr;
-    IWICFormatConverter* converter = nullptr;
+    IWICFormatConverter* converter = nullptr;  // null unless every step succeeded
+
+    ConvertedFrame(const void* data, size_t size) {
+        if (!data || size == 0 || size > 0xFFFFFFFFu || !renderContext.wicFactory) return;
+        stream = SHCreateMemStream((const BYTE*)data, (UINT)size);
+        IWICFormatConverter* made = nullptr;
+        if (stream &&
+            SUCCEEDED(renderContext.wicFactory->CreateDecoderFromStream(stream, nullptr,
+                                                                         WICDecodeMetadataCacheOnDemand, &decoder)) &&
+            SUCCEEDED(decoder->GetFrame(0, &frame)) &&
+            SUCCEEDED(renderContext.wicFactory->CreateFormatConverter(&made))) {
+            if (SUCCEEDED(made->Initialize(frame, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                           WICBitmapPaletteTypeCustom)))
+                converter = made;
+            else
+                made->Release();
+        }
+    }
+    ~ConvertedFrame() {
+        if (converter) converter->Release();
+        if (frame) frame->Release();
+        if (decoder) decoder->Release();
+        if (stream) stream->Release();
+    }
+    ConvertedFrame(const ConvertedFrame&) = delete;
+    ConvertedFrame& operator=(const ConvertedFrame&) = delete;
+};
+
+// Decodes resource bytes into premultiplied BGRA pixels; false when they do not decode.
+bool decodePixels(const void* data, size_t size, ShrunkPicture& into) {
+    ConvertedFrame decoded(data, size);
     UINT w = 0, h = 0;
-    bool ok = SUCCEEDED(renderContext.wicFactory->CreateDecoderFromStream(stream, nullptr,
-                                                                          WICDecodeMetadataCacheOnDemand, &decoder)) &&
-              SUCCEEDED(decoder->GetFrame(0, &frame)) &&
-              SUCCEEDED(renderContext.wicFactory->CreateFormatConverter(&converter)) &&
-              SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
-                                              0.0, WICBitmapPaletteTypeCustom)) &&
-              SUCCEEDED(converter->GetSize(&w, &h)) && w > 0 && h > 0 && w <= 4096 && h <= 4096;
+    bool ok = decoded.converter && SUCCEEDED(decoded.converter->GetSize(&w, &h)) && w > 0 && h > 0 && w <= 4096 &&
+              h <= 4096;
     if (ok) {
         into.pixels.assign((size_t)w * h * 4, 0);
-        ok = SUCCEEDED(converter->CopyPixels(nullptr, w * 4, (UINT)into.pixels.size(), into.pixels.data()));
+        ok = SUCCEEDED(decoded.converter->CopyPixels(nullptr, w * 4, (UINT)into.pixels.size(), into.pixels.data()));
     }
     into.width = ok ? (int)w : 0;
     into.height = ok ? (int)h : 0;
     if (!ok) into.pixels.clear();
-    if (converter) converter->Release();
-    if (frame) frame->Release();
-    if (decoder) decoder->Release();
-    stream->Release();
     return ok;
 }
 
@@ -77,26 +97,11 @@ ID2D1Bitmap* bitmapOfPixels(const std::vector<uint8_t>& pixels, int width, int h
 }  // namespace
 
 ID2D1Bitmap* decodeImage(const void* data, size_t size) {
-    if (!data || size == 0 || size > 0xFFFFFFFFu || !renderContext.wicFactory) return nullptr;
-    IStream* stream = SHCreateMemStream((const BYTE*)data, (UINT)size);
-    if (!stream) return nullptr;
-    IWICBitmapDecoder* decoder = nullptr;
-    IWICBitmapFrameDecode* frame = nullptr;
-    IWICFormatConverter* converter = nullptr;
+    ConvertedFrame decoded(data, size);
     ID2D1Bitmap* bitmap = nullptr;
-    if (SUCCEEDED(renderContext.wicFactory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
-                                                                     &decoder)) &&
-        SUCCEEDED(decoder->GetFrame(0, &frame)) &&
-        SUCCEEDED(renderContext.wicFactory->CreateFormatConverter(&converter)) &&
-        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                        WICBitmapPaletteTypeCustom)) &&
-        renderContext.target) {
-        if (FAILED(renderContext.target->CreateBitmapFromWicBitmap(converter, nullptr, &bitmap))) bitmap = nullptr;
-    }
-    if (converter) converter->Release();
-    if (frame) frame->Release();
-    if (decoder) decoder->Release();
-    stream->Release();
+    if (decoded.converter && renderContext.target &&
+        FAILED(renderContext.target->CreateBitmapFromWicBitmap(decoded.converter, nullptr, &bitmap)))
+        bitmap = nullptr;
     return bitmap;
 }
 
@@ -118,9 +123,10 @@ void loadImageResources() {
         if (!data) continue;
         // A bitmap left from an earlier target would leak and belong to the wrong device.
         if (*e.bitmap) (*e.bitmap)->Release();
-        *e.bitmap = decodeImage(data, size);
+        // The mascots are decoded once for the process: each target's bitmap comes from their pixels.
         ShrunkPicture* picture = e.id == IDR_CAT_A ? &mascotPictures[0] : e.id == IDR_CAT_B ? &mascotPictures[1] : nullptr;
         if (picture && picture->pixels.empty()) decodePixels(data, size, *picture);
+        *e.bitmap = picture ? bitmapOfPixels(picture->pixels, picture->width, picture->height) : decodeImage(data, size);
     }
     releaseShrunkPictures();
     app.introShownFrame = -1;

@@ -40,11 +40,14 @@ bool familyDraws(IDWriteFontCollection* collection, UINT32 index, const wchar_t*
     return draws;
 }
 
+bool installed(IDWriteFontCollection* collection, const std::wstring& name, UINT32& index) {
+    BOOL exists = FALSE;
+    return !name.empty() && SUCCEEDED(collection->FindFamilyName(name.c_str(), &index, &exists)) && exists;
+}
+
 bool installedAndDraws(IDWriteFontCollection* collection, const std::wstring& name, const wchar_t* sample) {
     UINT32 index = 0;
-    BOOL exists = FALSE;
-    return !name.empty() && SUCCEEDED(collection->FindFamilyName(name.c_str(), &index, &exists)) && exists &&
-           familyDraws(collection, index, sample);
+    return installed(collection, name, index) && familyDraws(collection, index, sample);
 }
 
 std::wstring familyName(IDWriteFontCollection* collection, UINT32 index) {
@@ -86,11 +89,9 @@ std::wstring chooseFamily(IDWriteFontCollection* collection, const wchar_t* cons
             if ((pass == 1 || regional) && familyDraws(collection, i, sample)) return name;
         }
     UINT32 index = 0;
-    BOOL exists = FALSE;
-    if (!messageFont.empty() && SUCCEEDED(collection->FindFamilyName(messageFont.c_str(), &index, &exists)) && exists)
-        return messageFont;
+    if (installed(collection, messageFont, index)) return messageFont;
     for (const wchar_t* name : design)
-        if (SUCCEEDED(collection->FindFamilyName(name, &index, &exists)) && exists) return name;
+        if (installed(collection, name, index)) return name;
     return count > 0 ? familyName(collection, 0) : std::wstring();
 }
 

@@ -29,18 +29,19 @@ shot() {
     before=$({ cat "$(log_file)" 2>/dev/null || true; } | wc -l)
     wine "$SHOTS_EXE" "${args[@]}" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
     local code=$?
-    # Under load Wine sometimes fails to start a process at all (the program never logs its
-    # start): nothing of the program ran, so that run is repeated once too.
-    if [ "$code" -ne 0 ] && ! log_has_since "$before" '  start '; then
-        echo "$name: wine exit $code before the program started, run again" >>"$TEST_ARTIFACTS/retries.txt"
-        wine "$SHOTS_EXE" "${args[@]}" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
-        code=$?
-    fi
-    # Under load Wine's own teardown after the program has ended is sometimes cut short by a
-    # signal (the server's kill timer, or a double free while the GL driver unloads): the
-    # program itself never exits that way, so such a run is repeated once.
+    # Under load Wine sometimes fails to start the process at all (the program never logs its
+    # start), or its own teardown after the program has ended is cut short by a signal (the
+    # server's kill timer, or a double free while the GL driver unloads): the program itself
+    # never exits by a signal, and a run it never started says nothing of it, so such a run is
+    # repeated once.
+    local why=""
     if [ "$code" -gt 128 ]; then
-        echo "$name: wine ended by signal $((code - 128)), run again" >>"$TEST_ARTIFACTS/retries.txt"
+        why="wine ended by signal $((code - 128))"
+    elif [ "$code" -ne 0 ] && ! log_has_since "$before" '  start '; then
+        why="wine exit $code before the program started"
+    fi
+    if [ -n "$why" ]; then
+        echo "$name: $why, run again" >>"$TEST_ARTIFACTS/retries.txt"
         wine "$SHOTS_EXE" "${args[@]}" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1
         code=$?
     fi
