@@ -74,7 +74,14 @@ measure() { # file channel start length -> "peak rms frequency"
 check_icon() { # name muted|audible
     client_geometry
     wait_main_screen || { screenshot root "$TEST_ARTIFACTS/$1-no-main-screen.png"; fail "$1: main screen did not appear"; }
-    [ "$(sound_icon)" = "$2" ] || fail "$1: the speaker is not $2"
+    # The header may still be fading in when the card's button shows: the icon is awaited, seen
+    # twice in a row, as after a click.
+    local deadline=$((SECONDS + 20)) seen=0
+    while [ "$seen" -lt 2 ] && [ "$SECONDS" -lt "$deadline" ]; do
+        if [ "$(sound_icon)" = "$2" ]; then seen=$((seen + 1)); else seen=0; fi
+        sleep 0.2
+    done
+    [ "$seen" -ge 2 ] || fail "$1: the speaker is not $2"
     [ "$2" = muted ] || return 0
     click_canvas $SOUND_BUTTON
     xdotool mousemove "$ORIGIN_X" "$ORIGIN_Y"
