@@ -95,7 +95,7 @@ static int runMainLoop() {
     }
 }
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
     // Before anything can load a DLL by name: from here on none comes from the program's folder.
     restrictDllSearch();
 
@@ -235,7 +235,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         if (!app.introResource) finishIntro();
     }
 
-    ShowWindow(window, SW_SHOW);
+    static_assert(SW_SHOW == 5 && SW_SHOWMINIMIZED == 2 && SW_SHOWMAXIMIZED == 3 && SW_MINIMIZE == 6 &&
+                      SW_SHOWMINNOACTIVE == 7 && SW_FORCEMINIMIZE == 11,
+                  "ShowWindow's numbers as window_fit.cpp knows them");
+    // Started minimised, the window draws nothing until it is restored; a test install still runs.
+    ShowWindow(window, initialShowCommand(showCommand));
     UpdateWindow(window);
 
     startInstallOnLaunch();

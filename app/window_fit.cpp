@@ -54,3 +54,21 @@ WindowPlacementPlan fitWindow(int workLeft, int workTop, int workWidth, int work
     p.y = workTop + (workHeight - p.outerH) / 2;
     return p;
 }
+
+int initialShowCommand(int requested) {
+    // ShowWindow's numbers, stable since the first Windows; checked against the headers on the
+    // Win32 side.
+    constexpr int show = 5, showMinimized = 2, showMaximized = 3, minimize = 6, showMinNoActive = 7,
+                  forceMinimize = 11;
+    switch (requested) {
+        case showMinimized:
+        case showMaximized:
+        case minimize:
+        case showMinNoActive:
+            return requested;
+        case forceMinimize:  // meant for a window whose thread hangs, not for a first showing
+            return showMinNoActive;
+        default:
+            return show;
+    }
+}

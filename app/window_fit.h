@@ -22,3 +22,9 @@ WindowSize minimumWindowSize(int workWidth, int workHeight);
 // below minimumWindowSize, and the window is centred at the size it ends up with.
 WindowPlacementPlan fitWindow(int workLeft, int workTop, int workWidth, int workHeight, int frameW, int frameH,
                               int dpi, int optionWidth, int optionHeight);
+
+// How the window is first shown, from what the starter asked (wWinMain's show value, the
+// ShowWindow numbers): a shortcut set to start minimised or maximised is followed, while a
+// request to hide, or none, shows the window as usual, since a hidden installer could be neither
+// reached nor closed.
+int initialShowCommand(int requested);

@@ -1,6 +1,6 @@
 // Copies archives into a folder with the installer's own copy engine, without a window, and
 // prints "engine <seconds>": what the copy costs when nothing is drawn beside it. Then prints
-// "sha256 <MiB/s>": what the system's SHA-256 does alone on data in memory, one thread, which
+// "sha256 <MiB/s>": what the archives' SHA-256 does alone on data in memory, one thread, which
 // bounds an install checked against a SHA256SUMS.
 //   copy_engine.exe TARGET-FOLDER ARCHIVE...   (built with the Windows tree)
 #include <windows.h>

@@ -17,6 +17,7 @@ add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 add_library(velnari_core STATIC ${VELNARI_PORTABLE_SOURCES})
 target_include_directories(velnari_core PUBLIC ${CMAKE_SOURCE_DIR} ${MINIMP3_INCLUDE_DIR})
 target_compile_options(velnari_core PRIVATE -Wall -Wextra)
+target_link_libraries(velnari_core PUBLIC gcrypt)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # Coverage feedback for the fuzz targets, which link this library; inert elsewhere.
   target_compile_options(velnari_core PRIVATE -fsanitize=fuzzer-no-link)

@@ -1,14 +1,13 @@
-// SHA-256 of an archive as the copy engine writes it, through Windows' own cryptography
-// (bcrypt.dll, loaded from the system folder: it is not a KnownDLL on Windows 7). Win32 side;
-// the header is plain so the record can sit in portable declarations.
+// SHA-256 of an archive as the copy engine reads it, through libgcrypt: it picks the
+// processor's SHA instructions (or its vector units) at run time, on Windows and under Wine
+// alike, where Wine's own bcrypt hashes in plain C at a fifth of the copy's speed.
 #pragma once
 #include <cstdint>
 #include <string>
 
 struct Sha256 {
-    void* algorithm = nullptr;  // BCRYPT_ALG_HANDLE
-    void* hash = nullptr;       // BCRYPT_HASH_HANDLE
-    uint32_t error = 0;         // the first failure (an NTSTATUS); later calls then do nothing
+    void* handle = nullptr;  // gcry_md_hd_t
+    uint32_t error = 0;      // the first failure (a gpg error code); later calls then do nothing
     ~Sha256();
 };
 
@@ -16,5 +15,5 @@ struct Sha256 {
 // extra way out.
 void sha256Begin(Sha256& state);
 void sha256Add(Sha256& state, const void* data, uint32_t size);
-// The 32-byte digest; false (with state.error set) when the system could not hash.
+// The 32-byte digest; false (with state.error set) when nothing could be hashed.
 bool sha256Finish(Sha256& state, std::string& digest);

@@ -144,10 +144,12 @@ void resizeWindowTarget(unsigned width, unsigned height) {
 bool prepareWindowTarget(float& width, float& height) {
     HWND window = (HWND)app.mainWindow;
     if (!window) return false;
-    if (!windowTarget && !createWindowTarget()) return false;
+    // A window with no client area (minimised) has nothing to draw into: the device waits until
+    // it has one, which spares a minimised start the device's cost.
     RECT client;
     GetClientRect(window, &client);
     if (client.right < 1 || client.bottom < 1) return false;
+    if (!windowTarget && !createWindowTarget()) return false;
     D2D1_SIZE_U size = windowTarget->GetPixelSize();
     if (size.width != (UINT32)client.right || size.height != (UINT32)client.bottom)
         windowTarget->Resize(D2D1::SizeU((UINT32)client.right, (UINT32)client.bottom));

@@ -14,10 +14,10 @@ mkdir -p "$work/out"
 
 bash "$script" "$out" "$work/in/data.xp3" "$work/in/补丁.XP3"
 cd "$out"
-[ "$(ls | sort | tr '\n' '/')" = "SHA256SUMS/VelnariPatchSetup.exe/data.xp3/补丁.XP3/" ] || { ls; exit 1; }
+[ "$(ls | sort | tr '\n' '/')" = "NOTICES.txt/SHA256SUMS/VelnariPatchSetup.exe/data.xp3/补丁.XP3/" ] || { ls; exit 1; }
 cmp VelnariPatchSetup.exe "$VELNARI_RELEASE/VelnariPatchSetup.exe"
 sha256sum --check --strict SHA256SUMS
-[ "$(wc -l < SHA256SUMS)" -eq 3 ]
+[ "$(wc -l < SHA256SUMS)" -eq 4 ]
 grep -qE '^[0-9a-f]{64} \*补丁\.XP3$' SHA256SUMS
 # The zip unpacks to the same folder, byte for byte.
 mkdir "$work/unpacked"

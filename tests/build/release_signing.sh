@@ -38,7 +38,7 @@ for how in file environment; do
     cat "$out.out"
     grep -qF "$password" "$out.out" && fail "the password appears in the output ($how)"
     grep -rqF "$password" "$out" && fail "the password was written into the release folder ($how)"
-    [ "$(ls "$out")" = "$(printf 'SHA256SUMS\nVelnariPatchSetup.exe')" ] || fail "release folder holds $(ls "$out" | tr '\n' ' ')"
+    [ "$(ls "$out")" = "$(printf 'NOTICES.txt\nSHA256SUMS\nVelnariPatchSetup.exe')" ] || fail "release folder holds $(ls "$out" | tr '\n' ' ')"
     (cd "$out" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS does not match the signed program ($how)"
     osslsigncode verify -CAfile "$work/cert.pem" -in "$out/VelnariPatchSetup.exe" >"$out.verify" 2>&1 ||
         { cat "$out.verify"; fail "signature ($how) does not verify"; }

@@ -123,3 +123,24 @@ TEST(WindowFit, SmallScreensHoldTheWholeWindowAtItsFinalSize) {
 }
 
 }  // namespace
+
+// A shortcut's "minimised" or "maximised" is followed; hiding, or anything unknown, still shows
+// the window: a hidden installer could be neither reached nor closed.
+TEST(WindowFit, FirstShowingFollowsTheStarterButNeverHides) {
+    const struct {
+        int requested, shown;
+    } cases[] = {
+        {10, 5},  // SW_SHOWDEFAULT: started without a show request
+        {1, 5},   // SW_SHOWNORMAL
+        {0, 5},   // SW_HIDE
+        {4, 5},   // SW_SHOWNOACTIVATE
+        {2, 2},   // SW_SHOWMINIMIZED
+        {6, 6},   // SW_MINIMIZE
+        {7, 7},   // SW_SHOWMINNOACTIVE
+        {11, 7},  // SW_FORCEMINIMIZE
+        {3, 3},   // SW_SHOWMAXIMIZED
+        {-1, 5},
+        {99, 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(initialShowCommand(c.requested), c.shown) << c.requested;
+}

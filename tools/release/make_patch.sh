@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Assembles what a publisher uploads: a patch folder holding the shipped program, the archives
-# and a SHA256SUMS covering all of them, and the zip of that folder beside it.
+# Assembles what a publisher uploads: a patch folder holding the shipped program with its
+# NOTICES.txt, the archives and a SHA256SUMS covering all of them, and the zip of that folder
+# beside it.
 #
 #   make_patch.sh PATCH_FOLDER ARCHIVE...
 #
@@ -23,8 +24,10 @@ program=VelnariPatchSetup.exe
 
 die() { echo "make_patch: $*" >&2; exit 1; }
 [ -f "$release/$program" ] && [ -f "$release/SHA256SUMS" ] || die "no $program with SHA256SUMS in $release (bash scripts/build.sh)"
-(cd "$release" && grep -E "^[0-9a-f]{64} [ *]$program\$" SHA256SUMS | sha256sum --check --strict --status) ||
-    die "$release/$program does not match its SHA256SUMS"
+shipped="^[0-9a-f]{64} [ *]($program|NOTICES\.txt)\$"
+(cd "$release" && [ -f NOTICES.txt ] && [ "$(grep -cE "$shipped" SHA256SUMS)" -eq 2 ] &&
+    grep -E "$shipped" SHA256SUMS | sha256sum --check --strict --status) ||
+    die "$release/$program and NOTICES.txt do not match its SHA256SUMS"
 [ ! -e "$folder" ] || die "$folder already exists"
 [ ! -e "$folder.zip" ] || die "$folder.zip already exists"
 
@@ -40,9 +43,9 @@ for archive in "$@"; do
 done
 
 mkdir -p -- "$folder"
-cp -- "$release/$program" "$folder/"
+cp -- "$release/$program" "$release/NOTICES.txt" "$folder/"
 for archive in "$@"; do cp -- "$archive" "$folder/"; done
-names=("$program")
+names=("$program" NOTICES.txt)
 for archive in "$@"; do names+=("$(basename -- "$archive")"); done
 # Binary mode ("*name"), as on Windows: the installer reads both forms. Written last and then
 # checked, so the list describes the files exactly as they lie in the folder.

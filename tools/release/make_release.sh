@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fills the release folder: the shipped program, signed with Authenticode when the publisher
-# gives a certificate, and SHA256SUMS written after the signature so it matches what ships.
+# gives a certificate, NOTICES.txt for the libraries linked into it, and SHA256SUMS written after
+# the signature so it matches what ships.
 #
 #   make_release.sh PROGRAM RELEASE_FOLDER
 #
@@ -49,4 +50,19 @@ else
   echo "release: $name signed with $(basename "$pfx")${VELNARI_SIGN_TIMESTAMP:+ and timestamped}"
 fi
 mv -f "$release/$name.part" "$release/$name"
-(cd "$release" && sha256sum "$name" > SHA256SUMS)
+
+# libgcrypt and libgpg-error (the archives' SHA-256) are linked into the program; the LGPL asks
+# that their notices travel with it. Taken from the packages the build linked them from.
+notices=(/usr/share/doc/libgcrypt-mingw-w64-dev/copyright /usr/share/doc/libgpg-error-mingw-w64-dev/copyright)
+for f in "${notices[@]}"; do [ -r "$f" ] || { echo "release: no $f (bash scripts/setup.sh)" >&2; exit 1; }; done
+{
+  echo "$name contains libgcrypt and libgpg-error, linked in unchanged from Debian's mingw-w64"
+  echo "packages libgcrypt-mingw-w64-dev and libgpg-error-mingw-w64-dev. Both are under the GNU"
+  echo "Lesser General Public License, version 2.1 or later. Their notices follow."
+  for f in "${notices[@]}"; do
+    printf '\n==== %s ====\n\n' "$(basename "$(dirname "$f")")"
+    cat "$f"
+  done
+} > "$release/NOTICES.txt.part"
+mv -f "$release/NOTICES.txt.part" "$release/NOTICES.txt"
+(cd "$release" && sha256sum "$name" NOTICES.txt > SHA256SUMS)

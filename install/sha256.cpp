@@ -1,0 +1,64 @@
+#include "install/sha256.h"
+
+#include <gcrypt.h>
+
+#include <cstring>
+
+namespace {
+
+// The library wants its version checked once before any other call; only hashes are used, so
+// its pool of locked memory for secrets is turned off rather than set up.
+bool libraryReady() {
+    static const bool ready = [] {
+        if (!gcry_check_version(GCRYPT_VERSION)) return false;
+        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        return true;
+    }();
+    return ready;
+}
+
+void release(Sha256& state) {
+    if (state.handle) gcry_md_close((gcry_md_hd_t)state.handle);
+    state.handle = nullptr;
+}
+
+}  // namespace
+
+Sha256::~Sha256() { release(*this); }
+
+void sha256Begin(Sha256& state) {
+    release(state);
+    state.error = 0;
+    if (!libraryReady()) {
+        state.error = GPG_ERR_NOT_INITIALIZED;
+        return;
+    }
+    gcry_md_hd_t handle = nullptr;
+    gcry_error_t error = gcry_md_open(&handle, GCRY_MD_SHA256, 0);
+    if (error) {
+        state.error = gcry_err_code(error);
+        return;
+    }
+    state.handle = handle;
+}
+
+void sha256Add(Sha256& state, const void* data, uint32_t size) {
+    if (state.error || !state.handle) return;
+    gcry_md_write((gcry_md_hd_t)state.handle, data, size);
+}
+
+bool sha256Finish(Sha256& state, std::string& digest) {
+    digest.clear();
+    if (!state.error && state.handle) {
+        const unsigned char* out = gcry_md_read((gcry_md_hd_t)state.handle, GCRY_MD_SHA256);
+        if (out)
+            digest.assign((const char*)out, 32);
+        else
+            state.error = GPG_ERR_DIGEST_ALGO;
+    } else if (!state.error) {
+        state.error = GPG_ERR_NOT_INITIALIZED;
+    }
+    release(state);
+    return digest.size() == 32;
+}
