@@ -26,8 +26,10 @@
 # this bench ends with that figure for a few frames (VELNARI_BENCH_FRAMES, 0 leaves it out). For
 # both installer runs it prints which threads used the processor during the copy, and how long
 # the install worker ran, waited for a free core, and was blocked (on its reader or the disk).
-# A third installer run, shown with a SHA256SUMS beside it, hashes every archive while it is
-# copied (target: at least 0.8 x the shown run without it).
+# Two more installer runs, started minimised and shown, have a SHA256SUMS beside them and hash
+# every archive while it is copied. Target: started minimised, at least 0.8 x the same run without
+# it (the copy's own cost); shown, as measured (there the hash's processor time is taken from
+# cores the software drawing already keeps busy).
 #   bash bench/install_speed.sh [build-dir]     (after scripts/build.sh)
 #   VELNARI_BENCH_MIB=512 VELNARI_BENCH_RUNS=1 bash bench/install_speed.sh   (a quick look)
 set -uo pipefail
@@ -142,20 +144,21 @@ watch_install() {
             mode, wall, draw / 1e9, ui / 1e9, lp / 1e9, cs / 1e9, copy, worker / 1e9, ww / 1e9, blocked }'
 }
 
-# One test install; $1 = started (minimised from the start), minimised (once shown), shown or
-# listed (shown, with SHA256SUMS). Prints the copy seconds and those of the sync after it, or fails.
+# One test install; $1 = started (minimised from the start), minimised (once shown), shown,
+# listed (shown, with SHA256SUMS) or started-listed (minimised from the start, with SHA256SUMS).
+# Prints the copy seconds and those of the sync after it, or fails.
 install_once() {
     local mode=$1 helper=""
     : > "$(log_file)"
     rm -f "$dist/SHA256SUMS"
-    [ "$mode" = listed ] && cp "$root/SHA256SUMS" "$dist/"
+    [[ "$mode" == *listed ]] && cp "$root/SHA256SUMS" "$dist/"
     if [ "$mode" = minimised ]; then
         # The helper polls for the window, so it minimises it as soon as it is shown.
         wine "$HWIN" minimize-shown >/dev/null 2>&1 &
         helper=$!
         sleep 1
     fi
-    if [ "$mode" = started ]; then
+    if [[ "$mode" == started* ]]; then
         WINEDEBUG=-all wine start /wait /min /unix "$dist/VelnariPatchSetup.exe" --silent --test-install \
             "$(winpath "$game")" >/dev/null 2>&1 &
         APP_PID=$!
@@ -183,7 +186,7 @@ install_once() {
     fi
     wait_exit "$APP_PID" 600 || fail "install did not end"
     grep -aq "install ok in" "$(log_file)" || fail "install failed"
-    if [ "$mode" = listed ]; then
+    if [[ "$mode" == *listed ]]; then
         [ "$(grep -ac '  verified ' "$(log_file)")" -eq "$files" ] || fail "not every archive was verified"
         rm -f "$dist/SHA256SUMS"
     fi
@@ -218,7 +221,7 @@ wait_quiet() {
 }
 
 runs=${VELNARI_BENCH_RUNS:-3}
-best_cp="" best_dd="" best_system="" best_each="" best_engine="" best_started="" best_min="" best_shown="" best_listed="" best_hash=0
+best_cp="" best_dd="" best_system="" best_each="" best_engine="" best_started="" best_min="" best_shown="" best_listed="" best_started_listed="" best_hash=0
 loads=""
 args=()
 for f in "$dist"/*.xp3; do args+=("$(winpath "$f")"); done
@@ -263,12 +266,15 @@ for run in $(seq "$runs"); do
 
     clear_targets
     listed_s=$(install_once listed) || exit 1
+
+    clear_targets
+    started_listed_s=$(install_once started-listed) || exit 1
     cat "$TEST_ARTIFACTS/threads.txt"
     rm -f "$TEST_ARTIFACTS/threads.txt"
 
     echo "run $run (load $load, after $(cut -d' ' -f1 /proc/loadavg)): cp+sync ${cp_s}s, dd+sync ${dd_s}s," \
         "CopyFileExW ${system_s}s (each flushed ${each_s}s), engine ${engine_s}s, installer started minimised ${started_s}s, minimised once shown ${min_s}s, shown ${shown_s}s," \
-        "with manifest ${listed_s}s"
+        "with manifest: shown ${listed_s}s, started minimised ${started_listed_s}s"
     best_cp=$(minimum "$best_cp" "$cp_s")
     best_dd=$(minimum "$best_dd" "$dd_s")
     best_system=$(minimum "$best_system" "$system_s")
@@ -278,6 +284,7 @@ for run in $(seq "$runs"); do
     best_min=$(minimum "$best_min" "$min_s")
     best_shown=$(minimum "$best_shown" "$shown_s")
     best_listed=$(minimum "$best_listed" "$listed_s")
+    best_started_listed=$(minimum "$best_started_listed" "$started_listed_s")
 done
 
 row() { # label seconds
@@ -302,13 +309,15 @@ row "installer, started minimised" "$best_started"
 row "installer, minimised once shown" "$best_min"
 row "installer, window shown" "$best_shown"
 row "installer shown, with manifest" "$best_listed"
+row "started minimised, with manifest" "$best_started_listed"
 printf "%-32s %7.1f MiB/s (the SHA-256 alone, one thread, data in memory)\n" "SHA-256 (libgcrypt)" "$best_hash"
 verdict "engine alone / cp+sync" "$best_cp" "$best_engine" 0.90
 verdict "engine alone / CopyFileExW" "$best_system" "$best_engine" 1.00
 verdict "engine alone / CopyFileExW each flushed" "$best_each" "$best_engine" 1.00
 verdict "installer started minimised / cp+sync" "$best_cp" "$best_started" 0.85
 awk -v c="$best_cp" -v s="$best_min" 'BEGIN { printf "%-44s %5.2f (as measured: the first frames are drawn in software while the copy starts)\n", "installer minimised once shown / cp+sync", c / s }'
-verdict "with manifest / without (window shown)" "$best_shown" "$best_listed" 0.80
+verdict "with manifest / without (started minimised)" "$best_started" "$best_started_listed" 0.80
+awk -v a="$best_shown" -v b="$best_listed" 'BEGIN { printf "%-44s %5.2f (as measured: the hash competes with the software drawing for the cores)\n", "with manifest / without (window shown)", a / b }'
 awk -v c="$best_cp" -v s="$best_shown" 'BEGIN { printf "%-44s %5.2f (as measured: the window is drawn in software on the cores that copy)\n", "installer shown / cp+sync", c / s }'
 echo "(installer times: the log's \"install ->\" to its last \"installed\" line; Windows copiers: their own clock)"
 

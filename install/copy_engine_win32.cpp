@@ -3,12 +3,12 @@
 // overlapped with the current write, flushed, and only then moved over the old archive.
 #include <windows.h>
 
-#include "install/chunk_reader_win32.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
-#include "install/sha256.h"
 #include "install/install_seams_win32.h"
+#include "install/piece_thread_win32.h"
+#include "install/sha256.h"
 
 InstallSeams installSeams;
 
@@ -75,8 +75,8 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
         return false;
     }
 
-    // With a SHA256SUMS beside the installer the hash grows with every piece read, so a damaged
-    // download is caught without a second pass over the archive.
+    // With a SHA256SUMS beside the installer the hash grows with every chunk as it is written, so
+    // a damaged download is caught without a second pass over the archive.
     Sha256 hash;
     const bool verify = !file.sha256.empty();
     if (verify) sha256Begin(hash);
@@ -121,10 +121,13 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
     last.source = source;
     last.buffer = buffers[0];
     last.wanted = chunkSize;
-    last.hash = verify ? &hash : nullptr;
     readChunk(last);
-    ChunkReader reader;
-    startChunkReader(reader);
+    PieceThread reader;
+    startPieceThread(reader);
+    // Hashing takes about as long as writing: on a thread of its own it runs beside the write of
+    // the same chunk and the read of the next, instead of after either.
+    PieceThread hasher;
+    if (verify) startPieceThread(hasher);
     int current = 0;
     int64_t copied = 0;
     bool ok = false;
@@ -169,13 +172,22 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
 
         ReadRequest next = last;
         next.buffer = buffers[1 - current];
-        beginChunk(reader, next);
+        beginRead(reader, next);
+        // The chunks reach the hash in order: each is hashed while it is written, and the next
+        // is handed over only once this one is done.
+        HashRequest piece;
+        piece.hash = &hash;
+        piece.data = buffers[current];
+        piece.size = last.got;
+        if (verify) beginHash(hasher, piece);
 
         DWORD writeError = writeAll(out, buffers[current], last.got);
         if (writeError) fail(job, errorKeyFor(writeError), errorCodeDetail(writeError));
 
-        // The other buffer and the source handle stay the reader's until it has served the chunk.
-        waitChunk(reader);
+        // The other buffer and the source handle stay the reader's until it has served the chunk,
+        // and this buffer the hasher's until it has hashed it.
+        waitPiece(reader);
+        if (verify) waitPiece(hasher);
 
         copied += last.got;
         job.bytesDone.store(bytesBefore + copied, std::memory_order_relaxed);
@@ -190,7 +202,8 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
         current = 1 - current;
     }
 
-    stopChunkReader(reader);
+    stopPieceThread(reader);
+    stopPieceThread(hasher);
     for (BYTE* buffer : buffers)
         if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
     CloseHandle(source);

@@ -1,0 +1,67 @@
+// One thread serves every piece of an archive in turn. A thread started per chunk made the
+// installer copy about a tenth slower under Wine (bench/install_speed.sh): each start and end of
+// a thread runs through the loader and every library the process has loaded, and the installer's
+// window brings in many.
+#include "install/piece_thread_win32.h"
+
+namespace {
+
+DWORD WINAPI helperMain(void* parameter) {
+    PieceThread& helper = *(PieceThread*)parameter;
+    for (;;) {
+        WaitForSingleObject(helper.requested, INFINITE);
+        if (helper.stopping) return 0;
+        helper.work(helper.request);
+        SetEvent(helper.served);
+    }
+}
+
+void runRead(void* request) { readChunk(*(ReadRequest*)request); }
+void runHash(void* request) { hashPiece(*(HashRequest*)request); }
+
+void begin(PieceThread& helper, void (*work)(void*), void* request) {
+    helper.work = work;
+    helper.request = request;
+    if (helper.thread)
+        SetEvent(helper.requested);
+    else
+        work(request);
+}
+
+}  // namespace
+
+void readChunk(ReadRequest& request) {
+    request.got = 0;
+    // A buffer that could not be allocated makes the read fail, which ends the copy as a read error.
+    request.ok = request.buffer &&
+                 ReadFile(request.source, request.buffer, request.wanted, &request.got, nullptr) != FALSE;
+}
+
+void hashPiece(HashRequest& request) {
+    if (request.hash) sha256Add(*request.hash, request.data, request.size);
+}
+
+void startPieceThread(PieceThread& helper) {
+    helper.requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    helper.served = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (helper.requested && helper.served) helper.thread = CreateThread(nullptr, 0, helperMain, &helper, 0, nullptr);
+}
+
+void beginRead(PieceThread& helper, ReadRequest& request) { begin(helper, runRead, &request); }
+void beginHash(PieceThread& helper, HashRequest& request) { begin(helper, runHash, &request); }
+
+void waitPiece(PieceThread& helper) {
+    if (helper.thread) WaitForSingleObject(helper.served, INFINITE);
+}
+
+void stopPieceThread(PieceThread& helper) {
+    if (helper.thread) {
+        helper.stopping = true;
+        SetEvent(helper.requested);
+        WaitForSingleObject(helper.thread, INFINITE);
+        CloseHandle(helper.thread);
+    }
+    if (helper.requested) CloseHandle(helper.requested);
+    if (helper.served) CloseHandle(helper.served);
+    helper = PieceThread{};
+}
