@@ -2,7 +2,9 @@
 # A window minimised as soon as it appears (start /min, a scheduler, a quick click) does not hold
 # up its install: a test install finishes, logs its success and exits by itself, also when the
 # install is the one an elevated start begins; an interactive elevated install handles its end
-# while still minimised, so closing the window then asks nothing.
+# while still minimised, so closing the window then asks nothing. Started minimised by its starter
+# (a shortcut set so), the window stays minimised, makes no drawing device until it is restored,
+# and then draws.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/../harness/driving.sh"
@@ -91,4 +93,26 @@ cmp -s "$dist/data.xp3" "$game/data.xp3" || fail "elevated: data.xp3 not install
 wine "$HWIN" close
 wait_exit "$APP_PID" 20 || fail "elevated: the close asked about a running install; its end was not handled while minimised"
 [ "$EXIT_CODE" -eq 0 ] || fail "elevated: exit code $EXIT_CODE"
+
+targets=$(log_count '  render target')
+starts=$(log_count '  start ')
+WINEDEBUG=-all,err+all wine start /wait /min /unix "$dist/VelnariPatchSetup.exe" --silent --lang sc --dir "$game_win" \
+    >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1 &
+APP_PID=$!
+wait_log_count '  start ' "$starts" 60 || fail "started minimised: the program did not start"
+waited=0
+until wine "$HWIN" find >/dev/null 2>&1; do
+    sleep 0.2
+    waited=$((waited + 1))
+    [ "$waited" -lt 150 ] || fail "started minimised: no window"
+done
+sleep 2
+[ "$(wine "$HWIN" iconic 2>/dev/null | tr -d '\r')" = yes ] || fail "started minimised: the window is not minimised"
+[ "$(log_count '  render target')" -eq "$targets" ] || fail "started minimised: a drawing device was made for a minimised window"
+wine "$HWIN" restore >/dev/null 2>&1
+wait_log_count '  render target' "$targets" 30 || fail "started minimised: nothing drawn once restored"
+[ "$(wine "$HWIN" iconic 2>/dev/null | tr -d '\r')" = no ] || fail "started minimised: the window did not restore"
+wine "$HWIN" close
+wait_exit "$APP_PID" 30 || fail "started minimised: the window did not close"
+echo "started minimised: drew nothing until restored"
 echo "minimised install ok"
