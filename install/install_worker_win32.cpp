@@ -7,6 +7,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
+#include "install/sha256.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ void installWorker(InstallJob& job) {
 }
 
 void startInstallWorker(InstallJob& job) {
+    for (const PayloadFile& file : job.files)
+        if (!file.sha256.empty()) {
+            sha256Prepare();
+            break;
+        }
     HANDLE thread = CreateThread(nullptr, 0, workerMain, &job, 0, nullptr);
     if (!thread) {
         // Without a worker the job would stay "running" for ever; report it like a failed copy.

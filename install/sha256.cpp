@@ -2,13 +2,11 @@
 
 #include <gcrypt.h>
 
-#include <cstring>
-
 namespace {
 
 // The library wants its version checked once before any other call; only hashes are used, so
 // its pool of locked memory for secrets is turned off rather than set up.
-bool libraryReady() {
+bool readyOnce() {
     static const bool ready = [] {
         if (!gcry_check_version(GCRYPT_VERSION)) return false;
         gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
@@ -25,12 +23,14 @@ void release(Sha256& state) {
 
 }  // namespace
 
+bool sha256Prepare() { return readyOnce(); }
+
 Sha256::~Sha256() { release(*this); }
 
 void sha256Begin(Sha256& state) {
     release(state);
     state.error = 0;
-    if (!libraryReady()) {
+    if (!readyOnce()) {
         state.error = GPG_ERR_NOT_INITIALIZED;
         return;
     }

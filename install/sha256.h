@@ -11,6 +11,11 @@ struct Sha256 {
     ~Sha256();
 };
 
+// Readies the library: it asks to be set up once, before other threads use it, so the install
+// calls this on its starting thread before the worker and hasher exist. sha256Begin readies it
+// too where nothing did. False when the library cannot run here.
+bool sha256Prepare();
+
 // A failure to start is kept in the record and reported by sha256Finish, so the copy needs no
 // extra way out.
 void sha256Begin(Sha256& state);
