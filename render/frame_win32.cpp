@@ -160,8 +160,11 @@ bool prepareWindowTarget(float& width, float& height) {
 
 bool hasWindowTarget() { return windowTarget != nullptr; }
 
+HRESULT (*endDrawResultSeam)(HRESULT result) = nullptr;
+
 HRESULT endDraw(ID2D1RenderTarget* target) {
     HRESULT hr = target->EndDraw();
+    if (endDrawResultSeam) hr = endDrawResultSeam(hr);
     if (hr == (HRESULT)D2DERR_RECREATE_TARGET) {
         logLine(L"recreate target");
         targetLost = true;

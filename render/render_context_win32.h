@@ -48,3 +48,7 @@ void releaseAltEnterHook();
 bool ensureLayer(float width, float height);
 // Ends drawing on target; a lost device is noted so the frame's end discards it.
 HRESULT endDraw(ID2D1RenderTarget* target);
+// Where the Win32 tests step in to take the device-loss route that a real machine takes only
+// when a driver resets or a remote session changes: given EndDraw's result, returns the one the
+// frame acts on. The program never sets it.
+extern HRESULT (*endDrawResultSeam)(HRESULT result);

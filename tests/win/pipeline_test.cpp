@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/window_win32.h"
 #include "core/app_state.h"
@@ -231,6 +234,111 @@ TEST_F(Pipeline, DeviceLossRebuildsEverythingOnTheNextFrame) {
     size_t first = log.find("  render target: ");
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(log.find("  render target: ", first + 1), std::string::npos);  // made twice
+}
+
+// What the window shows, read back through the screen as a user would see it (a 32-bit copy of
+// the client area); empty when it cannot be read.
+std::vector<uint32_t> shownPixels(HWND window, int& width, int& height) {
+    RECT client;
+    GetClientRect(window, &client);
+    width = client.right;
+    height = client.bottom;
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    std::vector<uint32_t> pixels;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY))
+            pixels.assign((uint32_t*)bits, (uint32_t*)bits + (size_t)width * height);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+int lostEndDraws = 0;
+HRESULT loseTheTarget(HRESULT result) {
+    if (lostEndDraws <= 0) return result;
+    --lostEndDraws;
+    return D2DERR_RECREATE_TARGET;
+}
+
+// The real route of a lost device: EndDraw says the target must be made again; the frame's end
+// throws away the device and everything made on it; the next frame makes it all again, pictures
+// included, and shows the same screen as before (only the swimming backdrop moves meanwhile).
+TEST_F(Pipeline, ATargetLostAtEndDrawIsRebuiltAndShowsTheSameScreen) {
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    std::wstring path = std::wstring(dir) + L"velnari-pipeline-lost.log";
+    DeleteFileW(path.c_str());
+    logPath = path;
+    firstFrame();
+    for (int i = 0; i < 5; ++i) renderFrame();
+    int width = 0, height = 0;
+    std::vector<uint32_t> before = shownPixels(window, width, height);
+    ASSERT_FALSE(before.empty());
+    size_t distinct = 0;
+    for (size_t i = 1; i < before.size(); i += 97) distinct += before[i] != before[0];
+    ASSERT_GT(distinct, before.size() / 97 / 4) << "the read-back shows no drawing";
+    ID2D1Bitmap* pictures[] = {imgKeyArt, imgLogoSc, imgLogoTc, imgBanner, imgMascotA, imgMascotB};
+    bool loaded[6];
+    for (int i = 0; i < 6; ++i) loaded[i] = pictures[i] != nullptr;
+    ASSERT_NE(imgKeyArt, nullptr) << "the test program carries the pictures";
+
+    endDrawResultSeam = loseTheTarget;
+    lostEndDraws = 1;
+    renderFrame();
+    EXPECT_EQ(lostEndDraws, 0);
+    EXPECT_EQ(windowTarget, nullptr);
+    EXPECT_EQ(layerTarget, nullptr);
+    EXPECT_EQ(imgKeyArt, nullptr);
+    renderFrame();
+    renderFrame();
+    endDrawResultSeam = nullptr;
+    ASSERT_NE(windowTarget, nullptr);
+    EXPECT_NE(layerTarget, nullptr);
+    ID2D1Bitmap* again[] = {imgKeyArt, imgLogoSc, imgLogoTc, imgBanner, imgMascotA, imgMascotB};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(again[i] != nullptr, loaded[i]) << "picture " << i;
+
+    int widthAfter = 0, heightAfter = 0;
+    std::vector<uint32_t> after = shownPixels(window, widthAfter, heightAfter);
+    ASSERT_EQ(after.size(), before.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        int most = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            int d = std::abs((int)((before[i] >> shift) & 255) - (int)((after[i] >> shift) & 255));
+            if (d > most) most = d;
+        }
+        changed += most > 24;
+    }
+    EXPECT_LT(changed, before.size() / 20) << changed << " of " << before.size() << " pixels changed";
+
+    logPath.clear();
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    char buffer[8192] = {};
+    DWORD n = 0;
+    ReadFile(f, buffer, sizeof buffer - 1, &n, nullptr);
+    CloseHandle(f);
+    std::string log(buffer, n);
+    EXPECT_NE(log.find("  recreate target"), std::string::npos);
+    size_t first = log.find("  render target: ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find("  render target: ", first + 1), std::string::npos);
 }
 
 }  // namespace
