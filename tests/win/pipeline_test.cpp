@@ -277,7 +277,8 @@ HRESULT loseTheTarget(HRESULT result) {
 
 // The real route of a lost device: EndDraw says the target must be made again; the frame's end
 // throws away the device and everything made on it; the next frame makes it all again, pictures
-// included, and shows the same screen as before (only the swimming backdrop moves meanwhile).
+// included, and shows the same screen as before (read back: without its pictures half the
+// pixels differ; rebuilt, none did here, and the backdrop may move a little in between).
 TEST_F(Pipeline, ATargetLostAtEndDrawIsRebuiltAndShowsTheSameScreen) {
     wchar_t dir[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);
@@ -324,7 +325,7 @@ TEST_F(Pipeline, ATargetLostAtEndDrawIsRebuiltAndShowsTheSameScreen) {
         }
         changed += most > 24;
     }
-    EXPECT_LT(changed, before.size() / 20) << changed << " of " << before.size() << " pixels changed";
+    EXPECT_LT(changed, before.size() / 50) << changed << " of " << before.size() << " pixels changed";
 
     logPath.clear();
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
