@@ -63,21 +63,13 @@ why="no display is set"
 # No display: run it on a private Xvfb, take screenshots along the way, then close it.
 xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; wineserver -k >/dev/null 2>&1 || true' EXIT
-for n in $(seq 200 299); do
-  { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
-  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if kill -0 "$xvfb" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-    export DISPLAY=":$n"
-    break
-  fi
-  xvfb=""
-done
-if [ -z "$xvfb" ]; then
+source "$source_dir/scripts/xvfb.sh"
+if ! start_xvfb 200 299 1920x1200x24; then
   echo "could not start a private Xvfb on any of the displays :200 to :299" >&2
   exit 1
 fi
+xvfb=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY
 
 # The log may already hold earlier runs of this prefix, or not exist yet.
 logged=0

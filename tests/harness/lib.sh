@@ -5,6 +5,7 @@ HARNESS_DIR="$VELNARI_BUILD/harness"
 VELNARI_WIN64="${VELNARI_WIN64:-$VELNARI_BUILD/win-x86_64}"
 VELNARI_EXE="$VELNARI_WIN64/VelnariPatchSetup.exe"
 HWIN="$VELNARI_WIN64/hwin.exe"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 BASE_PREFIX="$HARNESS_DIR/prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-$BASE_PREFIX}"
@@ -44,22 +45,9 @@ harness_finish() {
 # prefix's server (wineserver -k) before a program runs on it, and stops the screen
 # (stop_own_screen) when done.
 start_own_screen() { # WxH
-    local n pid
-    for n in $(seq 300 399); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
-        pid=$!
-        for _ in $(seq 50); do
-            [ -e "/tmp/.X11-unix/X$n" ] && break
-            sleep 0.1
-        done
-        if kill -0 "$pid" 2>/dev/null; then
-            OWN_SCREEN_PID=$pid
-            export DISPLAY=":$n"
-            return 0
-        fi
-    done
-    return 1
+    start_xvfb 300 399 "${1}x24" || return 1
+    OWN_SCREEN_PID=$XVFB_PID
+    export DISPLAY=$XVFB_DISPLAY
 }
 stop_own_screen() {
     [ -n "${OWN_SCREEN_PID:-}" ] || return 0

@@ -15,20 +15,12 @@ fi
 if [ -f "$HARNESS_DIR/xvfb.pid" ] && kill -0 "$(cat "$HARNESS_DIR/xvfb.pid")" 2>/dev/null; then
     exit 0
 fi
-for n in $(seq 90 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "$pid" > "$HARNESS_DIR/xvfb.pid"
-        echo ":$n" > "$HARNESS_DIR/display"
-        echo "Xvfb :$n (pid $pid)"
-        exit 0
-    fi
-done
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+if start_xvfb 90 199 1920x1200x24; then
+    echo "$XVFB_PID" > "$HARNESS_DIR/xvfb.pid"
+    echo "$XVFB_DISPLAY" > "$HARNESS_DIR/display"
+    echo "Xvfb $XVFB_DISPLAY (pid $XVFB_PID)"
+    exit 0
+fi
 echo "no free X display" >&2
 exit 1
