@@ -10,8 +10,11 @@
 #include "core/app_state.h"
 #include "core/options.h"
 #include "render/strings.h"
+#include "tests/win/file_fixture.h"
 
 namespace {
+
+using filefix::readAll;
 
 std::wstring moduleDir() {
     wchar_t path[MAX_PATH];
@@ -38,18 +41,6 @@ bool waitForFile(const std::wstring& path, DWORD milliseconds) {
         Sleep(50);
     }
     return false;
-}
-
-std::string readAll(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
-    std::string data;
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
-    CloseHandle(f);
-    return data;
 }
 
 // Routes a URL scheme of this prefix to the URL recorder for the life of the object; the

@@ -7,28 +7,12 @@
 #include <vector>
 
 #include "core/log.h"
+#include "tests/win/file_fixture.h"
 
 namespace {
 
-std::wstring tempFile(const wchar_t* name) {
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    std::wstring path = std::wstring(dir) + name;
-    DeleteFileW(path.c_str());
-    return path;
-}
-
-std::string readAll(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
-    std::string data;
-    char buffer[65536];
-    DWORD n = 0;
-    while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
-    CloseHandle(f);
-    return data;
-}
+using filefix::readAll;
+using filefix::tempFile;
 
 TEST(Log, LineFormatOnDisk) {
     logPath = tempFile(L"velnari-log-format.log");

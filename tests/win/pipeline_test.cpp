@@ -15,6 +15,7 @@
 #include "render/images_win32.h"
 #include "render/render.h"
 #include "render/render_context_win32.h"
+#include "tests/win/file_fixture.h"
 #include "tests/win/settle_window.h"
 
 namespace {
@@ -199,10 +200,7 @@ TEST_F(Pipeline, AltEnterTwiceReturnsToTheWindow) {
 }
 
 TEST_F(Pipeline, DeviceLossRebuildsEverythingOnTheNextFrame) {
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    std::wstring path = std::wstring(dir) + L"velnari-pipeline.log";
-    DeleteFileW(path.c_str());
+    const std::wstring path = filefix::tempFile(L"velnari-pipeline.log");
     logPath = path;
     firstFrame();
     app.hoveredId = 3;
@@ -223,14 +221,8 @@ TEST_F(Pipeline, DeviceLossRebuildsEverythingOnTheNextFrame) {
     EXPECT_EQ(app.introShownFrame, -1);    // the intro decodes its frame again
     EXPECT_GT(app.hoverAmount[3], hover);  // hover survives and keeps easing
     logPath.clear();
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    char buffer[8192] = {};
-    DWORD n = 0;
-    ReadFile(f, buffer, sizeof buffer - 1, &n, nullptr);
-    CloseHandle(f);
-    std::string log(buffer, n);
+    const std::string log = filefix::readAll(path);
+    ASSERT_FALSE(log.empty()) << "no log written";
     size_t first = log.find("  render target: ");
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(log.find("  render target: ", first + 1), std::string::npos);  // made twice
@@ -280,10 +272,7 @@ HRESULT loseTheTarget(HRESULT result) {
 // included, and shows the same screen as before (read back: without its pictures half the
 // pixels differ; rebuilt, none did here, and the backdrop may move a little in between).
 TEST_F(Pipeline, ATargetLostAtEndDrawIsRebuiltAndShowsTheSameScreen) {
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    std::wstring path = std::wstring(dir) + L"velnari-pipeline-lost.log";
-    DeleteFileW(path.c_str());
+    const std::wstring path = filefix::tempFile(L"velnari-pipeline-lost.log");
     logPath = path;
     firstFrame();
     for (int i = 0; i < 5; ++i) renderFrame();
@@ -328,14 +317,8 @@ TEST_F(Pipeline, ATargetLostAtEndDrawIsRebuiltAndShowsTheSameScreen) {
     EXPECT_LT(changed, before.size() / 50) << changed << " of " << before.size() << " pixels changed";
 
     logPath.clear();
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    char buffer[8192] = {};
-    DWORD n = 0;
-    ReadFile(f, buffer, sizeof buffer - 1, &n, nullptr);
-    CloseHandle(f);
-    std::string log(buffer, n);
+    const std::string log = filefix::readAll(path);
+    ASSERT_FALSE(log.empty()) << "no log written";
     EXPECT_NE(log.find("  recreate target"), std::string::npos);
     size_t first = log.find("  render target: ");
     ASSERT_NE(first, std::string::npos);
