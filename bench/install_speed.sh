@@ -4,9 +4,9 @@
 # copies flushed once the last is copied (the x CopyFileExW column) and, as a second row, each
 # flushed right after its copy, as the engine must before an archive replaces the old one; the
 # copy engine alone without a window (bench/copy_engine_win32.cpp); and the installer with
-# --test-install, started minimised (as from a shortcut set so), minimised once shown, and shown. Every figure is wall time with the data on the
-# disk: each row also counts a sync of its copies right after it (near nothing where the program
-# flushed its files itself). Each row is the best of the rounds and is printed with its ratio to
+# --test-install, started minimised (as from a shortcut set so), minimised once shown, and shown.
+# Every figure is wall time with the data on the disk: each row also counts a sync of its copies
+# right after it (near nothing where the program flushed its files itself). Each row is the best of the rounds and is printed with its ratio to
 # cp+sync and to CopyFileExW, and the load average of every round beside it: figures taken while
 # other work keeps the two cores busy say little.
 #
@@ -46,6 +46,8 @@ ref="$root/reference"
 mkdir -p "$dist" "$game" "$ref"
 engine="$VELNARI_WIN64/copy_engine.exe"
 system_copy="$VELNARI_WIN64/system_copy.exe"
+# The folder as Windows names it on drive C:, which start.exe passes on to the program.
+dist_on_c="C:$(echo "${dist#"$WINEPREFIX"/drive_c}" | sed 's|/|\\|g')"
 cp "$VELNARI_EXE" "$dist/"
 echo stub > "$game/Velnari.exe"
 mib=${VELNARI_BENCH_MIB:-2048}
@@ -174,7 +176,7 @@ install_once() {
     local pid="" p
     for p in $(pgrep -f VelnariPatchSetup); do
         tr '\0' ' ' < "/proc/$p/cmdline" 2>/dev/null |
-            grep -qF -e "$dist/VelnariPatchSetup.exe" -e 'C:\velnari-bench\dist\VelnariPatchSetup.exe' && pid=$p
+            grep -qF -e "$dist/VelnariPatchSetup.exe" -e "$dist_on_c\\VelnariPatchSetup.exe" && pid=$p
     done
     [ -n "$pid" ] || fail "installer did not start"
     watch_install "$pid" "$mode" >> "$TEST_ARTIFACTS/threads.txt" || fail "install failed"

@@ -17,7 +17,10 @@ DWORD WINAPI helperMain(void* parameter) {
 }
 
 void runRead(void* request) { readChunk(*(ReadRequest*)request); }
-void runHash(void* request) { hashPiece(*(HashRequest*)request); }
+void runHash(void* request) {
+    HashRequest& piece = *(HashRequest*)request;
+    if (piece.hash) sha256Add(*piece.hash, piece.data, piece.size);
+}
 
 void begin(PieceThread& helper, void (*work)(void*), void* request) {
     helper.work = work;
@@ -35,10 +38,6 @@ void readChunk(ReadRequest& request) {
     // A buffer that could not be allocated makes the read fail, which ends the copy as a read error.
     request.ok = request.buffer &&
                  ReadFile(request.source, request.buffer, request.wanted, &request.got, nullptr) != FALSE;
-}
-
-void hashPiece(HashRequest& request) {
-    if (request.hash) sha256Add(*request.hash, request.data, request.size);
 }
 
 void startPieceThread(PieceThread& helper) {

@@ -29,8 +29,8 @@ struct PieceThread {
     bool stopping = false;
 };
 
+// Reads on the caller's thread: the engine's first chunk, before there is anything to overlap.
 void readChunk(ReadRequest& request);
-void hashPiece(HashRequest& request);
 
 // Without events or a thread the helper still works, only without the overlap.
 void startPieceThread(PieceThread& helper);
