@@ -28,6 +28,10 @@ add_executable(native_tests ${native_tests})
 target_link_libraries(native_tests PRIVATE velnari_core GTest::gtest_main GTest::gmock)
 include(GoogleTest)
 gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
+# The hashing suite once more on a machine that asks the crypto library for its FIPS mode.
+add_test(NAME native_sha256_fips_machine COMMAND native_tests --gtest_filter=Sha256.*)
+set_tests_properties(native_sha256_fips_machine PROPERTIES LABELS native
+  ENVIRONMENT LIBGCRYPT_FORCE_FIPS_MODE=1)
 
 # Fuzz targets (tests/fuzz/fuzz_*.cpp), built only with clang's libFuzzer; each runs for a
 # bounded time as a test.

@@ -6,9 +6,16 @@ namespace {
 
 // The library wants its version checked once before any other call; only hashes are used, so
 // its pool of locked memory for secrets is turned off rather than set up.
+// It also takes its FIPS mode from an environment variable or from a file \etc\gcrypt\fips_enabled,
+// which on Windows is a folder any user may create at the root of the drive. That mode runs
+// the library's self-tests, whose random-number source loads NETAPI32 by name and reads the
+// system's performance counters: none of it belongs in an elevated installer, and a SHA-256
+// sum is the same in either mode. Between the version check and the end of initialisation is
+// the one moment the library lets its caller leave that mode.
 bool readyOnce() {
     static const bool ready = [] {
         if (!gcry_check_version(GCRYPT_VERSION)) return false;
+        gcry_control(GCRYCTL_NO_FIPS_MODE, 0);
         gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
         return true;

@@ -134,6 +134,23 @@ rm "$dist/extra.xp3"
 sed -i '3s/^\(.\{10\}\)./\1 /' "$dist/SHA256SUMS"
 expect_refusal errSumsLine 3
 
+# A machine that asks the crypto library for its FIPS mode (on Windows also a file any user can
+# make at the root of a drive) changes nothing in a verified install: the same DLLs are loaded
+# as without it, none by name for the library's self-tests.
+loaded_dlls() { # out-file [variable=value]
+    reset_game
+    (cd "$dist" && env ${2:+"$2"} WINEDEBUG=+loaddll wine VelnariPatchSetup.exe --silent --test-install "$(winpath "$game")" \
+        > "$1.trace" 2>&1) || fail "verified install failed for the DLL list ${2:-}"
+    grep -aoE 'Loaded L"[^"]+"' "$1.trace" | tr 'A-Z' 'a-z' | sort -u > "$1"
+}
+write_sums
+loaded_dlls "$TEST_ARTIFACTS/dlls-plain.txt"
+loaded_dlls "$TEST_ARTIFACTS/dlls-fips.txt" LIBGCRYPT_FORCE_FIPS_MODE=1
+grep -q 'kernel32' "$TEST_ARTIFACTS/dlls-plain.txt" ||
+    fail "no DLL loads were traced"
+extra=$(comm -13 "$TEST_ARTIFACTS/dlls-plain.txt" "$TEST_ARTIFACTS/dlls-fips.txt")
+[ -z "$extra" ] || fail "with the FIPS setting the install loaded more: $extra"
+
 # No list: installed as before, nothing said about verification.
 rm "$dist/SHA256SUMS"
 reset_game
