@@ -30,6 +30,17 @@
 # every archive while it is copied. Target: started minimised, at least 0.8 x the same run without
 # it (the copy's own cost); shown, as measured (there the hash's processor time is taken from
 # cores the software drawing already keeps busy).
+#
+# This machine's disk takes about 2 GB/s and the copies above run from and into memory, faster
+# than one core can compute SHA-256 (about 1.6 GB/s with the processor's SHA instructions): there
+# the hash, which must be complete before an archive is moved, sets the pace. A player's disk is
+# slower. So the bench ends with the same installer runs, started minimised with and without the
+# list, and cp+sync beside them, on this disk held to VELNARI_BENCH_DISK_MBS (default 500 MB/s,
+# a SATA SSD; 0 leaves it out) for reading and for writing, the archives read from the disk rather
+# than from memory. That needs root and the kernel's blkio controller; without them it says so.
+# There CopyFileExW comes out ahead of cp+sync and the installer: under Wine on ext4 its copies
+# start going to the disk while the next archive is read, where the other two write theirs out
+# at the flush that follows.
 #   bash bench/install_speed.sh [build-dir]     (after scripts/build.sh)
 #   VELNARI_BENCH_MIB=512 VELNARI_BENCH_RUNS=1 bash bench/install_speed.sh   (a quick look)
 set -uo pipefail
@@ -322,6 +333,83 @@ verdict "with manifest / without (started minimised)" "$best_started" "$best_sta
 awk -v a="$best_shown" -v b="$best_listed" 'BEGIN { printf "%-44s %5.2f (as measured: the hash competes with the software drawing for the cores)\n", "with manifest / without (window shown)", a / b }'
 awk -v c="$best_cp" -v s="$best_shown" 'BEGIN { printf "%-44s %5.2f (as measured: the window is drawn in software on the cores that copy)\n", "installer shown / cp+sync", c / s }'
 echo "(installer times: the log's \"install ->\" to its last \"installed\" line; Windows copiers: their own clock)"
+
+# The player's disk: this shell and every program it starts join a blkio group that holds the
+# data's disk to the rate, and each run starts with the archives out of the page cache.
+disk_mbs=${VELNARI_BENCH_DISK_MBS:-500}
+blkio=/sys/fs/cgroup/blkio
+slow_group=$blkio/velnari-bench
+own_group=$(awk -F: '$2 == "blkio" { print $3 }' /proc/$$/cgroup)
+# Wine processes started inside (its services, when they had ended and come back) keep the group
+# until they end.
+leave_slow_disk() {
+    [ -d "$slow_group" ] || return 0
+    echo $$ > "$blkio${own_group%/}/cgroup.procs" 2>/dev/null
+    local i
+    for i in $(seq 50); do rmdir "$slow_group" 2>/dev/null && return 0; sleep 0.2; done
+    echo "the blkio group $slow_group is still in use: $(tr '\n' ' ' < "$slow_group/cgroup.procs")" >&2
+}
+join_slow_disk() { # MB/s; false, with the reason on stdout, when this machine can't
+    local dev parent majmin
+    [ "$(id -u)" = 0 ] || { echo "needs root"; return 1; }
+    [ -w "$blkio" ] || { echo "needs the blkio controller (cgroup v1) at $blkio"; return 1; }
+    dev=$(findmnt -no SOURCE -T "$root")
+    [ -b "$dev" ] || { echo "the data is not on a block device ($dev)"; return 1; }
+    parent=$(lsblk -no PKNAME "$dev" | head -n 1 | tr -d ' ')
+    [ -n "$parent" ] && dev=/dev/$parent
+    majmin=$(lsblk -dno MAJ:MIN "$dev" | tr -d ' ')
+    mkdir -p "$slow_group" &&
+        echo "$majmin $(($1 * 1000000))" > "$slow_group/blkio.throttle.read_bps_device" &&
+        echo "$majmin $(($1 * 1000000))" > "$slow_group/blkio.throttle.write_bps_device" &&
+        echo $$ > "$slow_group/cgroup.procs" || { echo "could not limit $dev"; leave_slow_disk; return 1; }
+}
+# Clean pages only: the archives were synced when they were made.
+uncache_archives() { for f in "$dist"/*.xp3; do dd if="$f" iflag=nocache count=0 status=none; done; }
+if [ "$disk_mbs" -gt 0 ]; then
+    trap 'rc=$?; wineserver -k >/dev/null 2>&1; leave_slow_disk; (exit $rc); harness_finish' EXIT
+    if why=$(join_slow_disk "$disk_mbs"); then
+        slow_cp="" slow_system="" slow_started="" slow_listed="" slow_loads=""
+        for run in $(seq "$runs"); do
+            wait_quiet
+            slow_loads="$slow_loads${slow_loads:+, }$(cut -d' ' -f1 /proc/loadavg)"
+            clear_targets
+            uncache_archives
+            t0=$(now)
+            cp "$dist"/*.xp3 "$ref/" && sync -- "$ref"/*.xp3
+            cp_s=$(elapsed "$t0" "$(now)")
+            clear_targets
+            uncache_archives
+            system_s=$(windows_copy "$system_copy" copy "$ref" "${args[@]}") || fail "CopyFileExW run failed"
+            clear_targets
+            uncache_archives
+            started_s=$(install_once started) || exit 1
+            clear_targets
+            uncache_archives
+            listed_s=$(install_once started-listed) || exit 1
+            rm -f "$TEST_ARTIFACTS/threads.txt"
+            echo "player's disk, run $run: cp+sync ${cp_s}s, CopyFileExW ${system_s}s, installer started minimised ${started_s}s, with manifest ${listed_s}s"
+            slow_cp=$(minimum "$slow_cp" "$cp_s")
+            slow_system=$(minimum "$slow_system" "$system_s")
+            slow_started=$(minimum "$slow_started" "$started_s")
+            slow_listed=$(minimum "$slow_listed" "$listed_s")
+        done
+        leave_slow_disk
+        echo
+        echo "on this disk held to $disk_mbs MB/s for reading and writing, archives read from the disk;" \
+            "best of $runs; load average at each round's start: $slow_loads"
+        best_cp=$slow_cp
+        best_system=$slow_system
+        row "cp+sync" "$slow_cp"
+        row "CopyFileExW, flushed at the end" "$slow_system"
+        row "installer, started minimised" "$slow_started"
+        row "started minimised, with manifest" "$slow_listed"
+        verdict "installer started minimised / cp+sync" "$slow_cp" "$slow_started" 0.85
+        verdict "with manifest / without (started minimised)" "$slow_started" "$slow_listed" 0.80
+    else
+        echo
+        echo "player's disk ($disk_mbs MB/s) left out: $why"
+    fi
+fi
 
 frames=${VELNARI_BENCH_FRAMES:-3}
 if [ "$frames" -gt 0 ]; then
