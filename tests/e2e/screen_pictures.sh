@@ -38,6 +38,8 @@ for lang in sc tc; do
     done
 done
 cases+=("installing-sc-1280x720 installing sc 1280x720 -")
+# A damaged archive stopped by the SHA256SUMS check, named in the message.
+cases+=("corrupt-sc error:errCorrupt:data.xp3 sc - -" "corrupt-tc error:errCorrupt:data.xp3 tc - -")
 # A path too long for its lines keeps its drive and first folder and its last folders, on the
 # card and in the sheet.
 long='C:\Users\Player Name\Documents\我的 游戏 收藏夹 (备份 2024)\SteamLibrary\steamapps\common\纸灯笼与白猫'
