@@ -49,6 +49,9 @@ wineserver -k >/dev/null 2>&1 || true
 source "$source_dir/tests/harness/world.sh"
 make_steam_world "$demo"
 make_installer_folder "$demo/installer" 24 6
+# With the list a publisher ships beside them (tools/release/make_patch.sh), so the demo's
+# install checks every archive before it replaces the old one.
+(cd "$demo/installer" && sha256sum -b -- VelnariPatchSetup.exe *.xp3 > SHA256SUMS)
 
 # Wine names the profile folder after the account, not after $USER.
 log="$WINEPREFIX/drive_c/users/$(id -un)/Temp/VelnariPatchSetup.log"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo of the run command from nothing, as a new user meets it: a new, empty demo folder
 # (no prefix, no log) and no display. It must end with 0, say where the screenshots and the log
-# are, leave a screenshot of the drawn window and the log of a whole run.
+# are, leave a screenshot of the drawn window and the log of a whole run, and a patch folder with
+# its SHA256SUMS.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 demo_script="$(cd "$(dirname "$0")/../.." && pwd)/scripts/demo.sh"
@@ -54,5 +55,8 @@ done
 cp "$drawn" "$TEST_ARTIFACTS/"
 
 grep -aq '  render target' "$log" || demo_fail "no render target line in the log"
+# The demo patch is shipped as a publisher ships one: with a SHA256SUMS that covers it.
+(cd "$demo/installer" && sha256sum --check --strict --quiet SHA256SUMS) ||
+    demo_fail "the demo archives have no SHA256SUMS that matches them"
 tail -n 1 "$log" | grep -aq '  exit' || demo_fail "the log does not end with exit"
 echo "demo run ok"
