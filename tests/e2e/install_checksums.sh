@@ -144,6 +144,11 @@ loaded_dlls() { # out-file [variable=value]
     grep -aoE 'Loaded L"[^"]+"' "$1.trace" | tr 'A-Z' 'a-z' | sort -u > "$1"
 }
 write_sums
+# Wine's own services start with the first program after its server has ended, and their DLLs
+# show in the trace too: a server kept alive and a first run to start them leave only the
+# installer's loads to compare.
+wineserver -p
+loaded_dlls "$TEST_ARTIFACTS/dlls-warm.txt"
 loaded_dlls "$TEST_ARTIFACTS/dlls-plain.txt"
 loaded_dlls "$TEST_ARTIFACTS/dlls-fips.txt" LIBGCRYPT_FORCE_FIPS_MODE=1
 grep -q 'kernel32' "$TEST_ARTIFACTS/dlls-plain.txt" ||
