@@ -6,9 +6,9 @@
 # copy engine alone without a window (bench/copy_engine_win32.cpp); and the installer with
 # --test-install, started minimised (as from a shortcut set so), minimised once shown, and shown.
 # Every figure is wall time with the data on the disk: each row also counts a sync of its copies
-# right after it (near nothing where the program flushed its files itself). Each row is the best of the rounds and is printed with its ratio to
-# cp+sync and to CopyFileExW, and the load average of every round beside it: figures taken while
-# other work keeps the two cores busy say little.
+# right after it (near nothing where the program flushed its files itself). Each row is the best
+# of the rounds and is printed with its ratio to cp+sync and to CopyFileExW, and the load average
+# of every round beside it: figures taken while other work keeps the two cores busy say little.
 #
 # Targets: the engine alone at least 0.9 x cp+sync and 1.0 x CopyFileExW, the installer started
 # minimised at least 0.85 x cp+sync. cp copies inside the kernel with copy_file_range where the
@@ -363,8 +363,12 @@ join_slow_disk() { # MB/s; false, with the reason on stdout, when this machine c
         echo "$majmin $(($1 * 1000000))" > "$slow_group/blkio.throttle.write_bps_device" &&
         echo $$ > "$slow_group/cgroup.procs" || { echo "could not limit $dev"; leave_slow_disk; return 1; }
 }
-# Clean pages only: the archives were synced when they were made.
-uncache_archives() { for f in "$dist"/*.xp3; do dd if="$f" iflag=nocache count=0 status=none; done; }
+# Empty targets, and the archives out of the page cache (clean pages only: they were synced
+# when they were made), so the next copy reads them from the disk.
+clear_targets_cold() {
+    clear_targets
+    for f in "$dist"/*.xp3; do dd if="$f" iflag=nocache count=0 status=none; done
+}
 if [ "$disk_mbs" -gt 0 ]; then
     trap 'rc=$?; wineserver -k >/dev/null 2>&1; leave_slow_disk; (exit $rc); harness_finish' EXIT
     if why=$(join_slow_disk "$disk_mbs"); then
@@ -372,19 +376,15 @@ if [ "$disk_mbs" -gt 0 ]; then
         for run in $(seq "$runs"); do
             wait_quiet
             slow_loads="$slow_loads${slow_loads:+, }$(cut -d' ' -f1 /proc/loadavg)"
-            clear_targets
-            uncache_archives
+            clear_targets_cold
             t0=$(now)
             cp "$dist"/*.xp3 "$ref/" && sync -- "$ref"/*.xp3
             cp_s=$(elapsed "$t0" "$(now)")
-            clear_targets
-            uncache_archives
+            clear_targets_cold
             system_s=$(windows_copy "$system_copy" copy "$ref" "${args[@]}") || fail "CopyFileExW run failed"
-            clear_targets
-            uncache_archives
+            clear_targets_cold
             started_s=$(install_once started) || exit 1
-            clear_targets
-            uncache_archives
+            clear_targets_cold
             listed_s=$(install_once started-listed) || exit 1
             rm -f "$TEST_ARTIFACTS/threads.txt"
             echo "player's disk, run $run: cp+sync ${cp_s}s, CopyFileExW ${system_s}s, installer started minimised ${started_s}s, with manifest ${listed_s}s"
@@ -397,6 +397,7 @@ if [ "$disk_mbs" -gt 0 ]; then
         echo
         echo "on this disk held to $disk_mbs MB/s for reading and writing, archives read from the disk;" \
             "best of $runs; load average at each round's start: $slow_loads"
+        # The rows' ratios are to this disk's own cp+sync and CopyFileExW.
         best_cp=$slow_cp
         best_system=$slow_system
         row "cp+sync" "$slow_cp"

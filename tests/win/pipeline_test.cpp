@@ -260,6 +260,14 @@ std::vector<uint32_t> shownPixels(HWND window, int& width, int& height) {
     return pixels;
 }
 
+// Which of the six pictures are loaded, in one order.
+std::vector<bool> picturesLoaded() {
+    const ID2D1Bitmap* pictures[] = {imgKeyArt, imgLogoSc, imgLogoTc, imgBanner, imgMascotA, imgMascotB};
+    std::vector<bool> loaded;
+    for (const ID2D1Bitmap* picture : pictures) loaded.push_back(picture != nullptr);
+    return loaded;
+}
+
 int lostEndDraws = 0;
 HRESULT loseTheTarget(HRESULT result) {
     if (lostEndDraws <= 0) return result;
@@ -282,9 +290,7 @@ TEST_F(Pipeline, ATargetLostAtEndDrawIsRebuiltAndShowsTheSameScreen) {
     size_t distinct = 0;
     for (size_t i = 1; i < before.size(); i += 97) distinct += before[i] != before[0];
     ASSERT_GT(distinct, before.size() / 97 / 4) << "the read-back shows no drawing";
-    ID2D1Bitmap* pictures[] = {imgKeyArt, imgLogoSc, imgLogoTc, imgBanner, imgMascotA, imgMascotB};
-    bool loaded[6];
-    for (int i = 0; i < 6; ++i) loaded[i] = pictures[i] != nullptr;
+    const std::vector<bool> loaded = picturesLoaded();
     ASSERT_NE(imgKeyArt, nullptr) << "the test program carries the pictures";
 
     endDrawResultSeam = loseTheTarget;
@@ -299,8 +305,8 @@ TEST_F(Pipeline, ATargetLostAtEndDrawIsRebuiltAndShowsTheSameScreen) {
     endDrawResultSeam = nullptr;
     ASSERT_NE(windowTarget, nullptr);
     EXPECT_NE(layerTarget, nullptr);
-    ID2D1Bitmap* again[] = {imgKeyArt, imgLogoSc, imgLogoTc, imgBanner, imgMascotA, imgMascotB};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(again[i] != nullptr, loaded[i]) << "picture " << i;
+    const std::vector<bool> again = picturesLoaded();
+    for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(again[i], loaded[i]) << "picture " << i;
 
     int widthAfter = 0, heightAfter = 0;
     std::vector<uint32_t> after = shownPixels(window, widthAfter, heightAfter);
