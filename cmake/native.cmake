@@ -17,7 +17,6 @@ add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 add_library(velnari_core STATIC ${VELNARI_PORTABLE_SOURCES})
 target_include_directories(velnari_core PUBLIC ${CMAKE_SOURCE_DIR} ${MINIMP3_INCLUDE_DIR})
 target_compile_options(velnari_core PRIVATE -Wall -Wextra)
-target_link_libraries(velnari_core PUBLIC gcrypt)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # Coverage feedback for the fuzz targets, which link this library; inert elsewhere.
   target_compile_options(velnari_core PRIVATE -fsanitize=fuzzer-no-link)
@@ -28,10 +27,6 @@ add_executable(native_tests ${native_tests})
 target_link_libraries(native_tests PRIVATE velnari_core GTest::gtest_main GTest::gmock)
 include(GoogleTest)
 gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
-# The hashing suite once more on a machine that asks the crypto library for its FIPS mode.
-add_test(NAME native_sha256_fips_machine COMMAND native_tests --gtest_filter=Sha256.*)
-set_tests_properties(native_sha256_fips_machine PROPERTIES LABELS native
-  ENVIRONMENT LIBGCRYPT_FORCE_FIPS_MODE=1)
 
 # Fuzz targets (tests/fuzz/fuzz_*.cpp), built only with clang's libFuzzer; each runs for a
 # bounded time as a test.

@@ -2,12 +2,11 @@
 set(VELNARI_ASSET_DIR "" CACHE PATH "folder of generated resource files")
 option(VELNARI_WIN_TESTS "build the GoogleTest programs that run under Wine" OFF)
 
-# d2d1, dwrite and winmm come from the delay-load libraries (cmake/delay_load.cmake), so the
-# import table names KnownDLLs only. libgcrypt (SHA-256 of the archives) is linked in from
-# Debian's mingw packages, never loaded from beside the program.
+# bcrypt, d2d1, dwrite and winmm come from the delay-load libraries (cmake/delay_load.cmake), so
+# the import table names KnownDLLs only.
 include(${CMAKE_SOURCE_DIR}/cmake/delay_load.cmake)
 set(VELNARI_WIN_LIBS ${VELNARI_DELAY_LOAD_LIBS} windowscodecs ole32 oleaut32 uuid shell32 shlwapi user32 gdi32 advapi32
-  comctl32 gcrypt gpg-error ws2_32)
+  comctl32)
 set(VELNARI_WIN_FLAGS -municode -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601)
 set(VELNARI_STATIC -static -static-libgcc -static-libstdc++)
 

@@ -1,6 +1,7 @@
-// Installs one archive so the game never sees a half-written file: the data goes to a
-// temporary file beside the target that is sized first, filled with the next read
-// overlapped with the current write, flushed, and only then moved over the old archive.
+// Writes one archive so the game never sees a half-written file: the data goes to a temporary
+// file beside the target that is sized first, filled with the next read overlapped with the
+// current write, flushed and checked; the worker moves it over the old archive only once every
+// archive of the patch has got that far.
 #include <windows.h>
 
 #include "install/install.h"
@@ -25,6 +26,14 @@ constexpr DWORD chunkSize = 2097152;
 // kernel's copy into the page cache. Calls of 64 to 512 KiB kept the platform copy's speed after
 // anything (bench/install_speed.sh).
 constexpr DWORD writeCallSize = 262144;
+// The system keeps written data in its cache and writes it out when it likes; a flush at the end
+// of a large archive could then take tens of seconds on a slow disk, time in which a cancel is not
+// looked at. Flushing as the copy goes keeps that debt to what a disk writes in a moment.
+constexpr int64_t flushEvery = 67108864;
+// A read that does not come back while the copy has already failed is given this long.
+constexpr DWORD failedReadWaitMs = 2000;
+// And this long once the system has been asked to cancel it.
+constexpr DWORD cancelReadWaitMs = 1000;
 constexpr DWORD fullPathCapacity = 520;
 
 // Paths whose full form does not fit count as different: a real clash then surfaces at the
@@ -64,11 +73,21 @@ void fail(InstallJob& job, const char* key, const std::wstring& detail) {
     job.errorDetail = detail;
 }
 
+// The two chunk buffers and their reads live on the heap: a read that never comes back keeps them.
+struct Chunks {
+    BYTE* buffers[2] = {nullptr, nullptr};
+    ReadRequest reads[2];
+};
+
 }  // namespace
 
-bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefore) {
+std::wstring payloadTempPath(const InstallJob& job, const PayloadFile& file) {
+    return job.target + L"\\" + file.name + tempNameSuffix;
+}
+
+bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBefore) {
     const std::wstring dest = job.target + L"\\" + file.name;
-    const std::wstring temp = dest + tempNameSuffix;
+    const std::wstring temp = payloadTempPath(job, file);
 
     if (sameFile(dest, file.fullPath)) {
         fail(job, "errSameDir", L"");
@@ -112,27 +131,35 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
     position.QuadPart = 0;
     SetFilePointerEx(out, position, nullptr, FILE_BEGIN);
 
-    BYTE* buffers[2] = {
-        (BYTE*)VirtualAlloc(nullptr, chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE),
-        (BYTE*)VirtualAlloc(nullptr, chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE),
-    };
-
-    ReadRequest last;
-    last.source = source;
-    last.buffer = buffers[0];
-    last.wanted = chunkSize;
-    readChunk(last);
-    PieceThread reader;
-    startPieceThread(reader);
+    Chunks* chunks = new Chunks();
+    for (int i = 0; i < 2; ++i) {
+        chunks->buffers[i] = (BYTE*)VirtualAlloc(nullptr, chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        chunks->reads[i].source = source;
+        chunks->reads[i].buffer = chunks->buffers[i];
+        chunks->reads[i].wanted = chunkSize;
+    }
+    // Even the first read goes through the reader: a source that stalls at once must not hold a cancel.
+    PieceThread* reader = startPieceThread();
     // Hashing takes about as long as writing: on a thread of its own it runs beside the write of
     // the same chunk and the read of the next, instead of after either.
-    PieceThread hasher;
-    if (verify) startPieceThread(hasher);
+    PieceThread* hasher = verify ? startPieceThread() : nullptr;
     int current = 0;
-    int64_t copied = 0;
+    int64_t copied = 0, flushed = 0;
     bool ok = false;
+    bool readerStuck = false;
 
-    for (;;) {
+    // Waits for the read under way. False when it did not come back: the install was cancelled, or
+    // (failing) the copy has failed already and the read would only delay saying so.
+    auto readBack = [&](bool failing) {
+        if (waitPieceUnless(*reader, job.cancel, failing ? failedReadWaitMs : INFINITE)) return true;
+        readerStuck = !cancelStuckPiece(*reader, cancelReadWaitMs);
+        return false;
+    };
+
+    beginRead(*reader, chunks->reads[0]);
+    if (!readBack(false)) fail(job, "cancel", L"");
+    else for (;;) {
+        const ReadRequest& last = chunks->reads[current];
         if (!last.ok) {
             fail(job, "errRead", file.fullPath);
             break;
@@ -148,6 +175,11 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
                 break;
             }
             if (installSeams.afterFlush) installSeams.afterFlush(out);
+            // A cancel that came during the flush is still in time: the old archive is in place.
+            if (job.cancel.load(std::memory_order_relaxed)) {
+                fail(job, "cancel", L"");
+                break;
+            }
             // Checked on the temp file's own handle while the old archive is still in place: a
             // wrong length (a seek back to the start that failed unnoticed, say) then costs only
             // this temp file, never a good archive.
@@ -170,67 +202,53 @@ bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefo
             break;
         }
 
-        ReadRequest next = last;
-        next.buffer = buffers[1 - current];
-        beginRead(reader, next);
+        beginRead(*reader, chunks->reads[1 - current]);
         // The chunks reach the hash in order: each is hashed while it is written, and the next
         // is handed over only once this one is done.
         HashRequest piece;
         piece.hash = &hash;
-        piece.data = buffers[current];
+        piece.data = last.buffer;
         piece.size = last.got;
-        if (verify) beginHash(hasher, piece);
+        if (verify) beginHash(*hasher, piece);
 
-        DWORD writeError = writeAll(out, buffers[current], last.got);
+        DWORD writeError = writeAll(out, (const BYTE*)last.buffer, last.got);
+        if (!writeError && copied + last.got - flushed >= flushEvery) {
+            if (!FlushFileBuffers(out)) writeError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+            flushed = copied + last.got;
+        }
         if (writeError) fail(job, errorKeyFor(writeError), errorCodeDetail(writeError));
 
         // The other buffer and the source handle stay the reader's until it has served the chunk,
         // and this buffer the hasher's until it has hashed it.
-        waitPiece(reader);
-        if (verify) waitPiece(hasher);
+        if (verify) waitPiece(*hasher);
+        const bool read = readBack(writeError != 0);
 
         copied += last.got;
         job.bytesDone.store(bytesBefore + copied, std::memory_order_relaxed);
 
-        if (job.cancel.load(std::memory_order_relaxed)) {
+        if (writeError) break;
+        if (!read || job.cancel.load(std::memory_order_relaxed)) {
             fail(job, "cancel", L"");
             break;
         }
-        if (writeError) break;
-
-        last = next;
         current = 1 - current;
     }
 
-    stopPieceThread(reader);
     stopPieceThread(hasher);
-    for (BYTE* buffer : buffers)
-        if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
-    CloseHandle(source);
-    CloseHandle(out);
-
-    if (ok) {
-        DWORD oldAttributes = GetFileAttributesW(dest.c_str());
-        bool clearedReadOnly = false;
-        if (oldAttributes != INVALID_FILE_ATTRIBUTES && (oldAttributes & FILE_ATTRIBUTE_READONLY))
-            clearedReadOnly = SetFileAttributesW(dest.c_str(), oldAttributes & ~FILE_ATTRIBUTE_READONLY) != FALSE;
-
-        if (!MoveFileExW(temp.c_str(), dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            DWORD code = GetLastError();
-            // The old archive stays exactly as it was, attribute included.
-            if (clearedReadOnly) SetFileAttributesW(dest.c_str(), oldAttributes);
-            fail(job, moveErrorKeyFor(code), errorCodeDetail(code));
-        } else {
-            if (installSeams.afterMove) installSeams.afterMove(dest);
-            WIN32_FILE_ATTRIBUTE_DATA data;
-            int64_t size = -1;
-            if (GetFileAttributesExW(dest.c_str(), GetFileExInfoStandard, &data))
-                size = ((int64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-            if (size == file.size) return true;
-            fail(job, "errVerify", L"");
-        }
+    if (!readerStuck) {
+        stopPieceThread(reader);
+        for (BYTE* buffer : chunks->buffers)
+            if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
+        delete chunks;
+        CloseHandle(source);
     }
+    // Else the read, its buffers and the source handle stay with the stuck reader: freeing them
+    // under a read that may still return would let it write into memory given to something else.
+    CloseHandle(out);
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
 
-    DeleteFileW(temp.c_str());
-    return false;
+bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefore) {
+    return writePayloadTemp(job, file, bytesBefore) && movePayloadTemp(job, file);
 }

@@ -42,7 +42,8 @@ enum PreflightVerdict : int {
     PreflightNoAccess,     // key errAccess: the folder refuses writes
     PreflightBadChecksums, // SHA256SUMS unreadable (errSumsRead), a bad line (errSumsLine; detail: its
                            // number), a listed archive missing (errSumsMissing) or an archive not
-                           // listed (errSumsUnlisted; detail: the file's name)
+                           // listed (errSumsUnlisted; detail: the file's name), or no SHA-256 from the
+                           // system to check them with (errSumsHash)
 };
 struct Preflight {
     PreflightVerdict verdict = PreflightReady;
@@ -68,7 +69,19 @@ struct Relaunch {
 };
 Relaunch relaunchElevated();
 
-// Worker side.
+// Worker side. An install is all or nothing: every archive is written to its temp file and
+// checked first; only then do the temps replace the archives, one short move each.
+std::wstring payloadTempPath(const InstallJob& job, const PayloadFile& file);
+// The archive's temp file written, flushed, its length and (with a digest) its SHA-256 checked.
+// False with the job's error key and detail set and no temp file left.
+bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBefore);
+// False (key errInUse and the like) when an archive of the job is held so that its move would fail.
+bool targetsReplaceable(InstallJob& job);
+// The temp file replaces the archive, whose size is then checked. On failure the old archive
+// stays and the temp is removed.
+bool movePayloadTemp(InstallJob& job, const PayloadFile& file);
+void removePayloadTemp(const InstallJob& job, const PayloadFile& file);
+// One archive on its own: written, then moved.
 bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefore);
 void installWorker(InstallJob& job);
 void startInstallWorker(InstallJob& job);

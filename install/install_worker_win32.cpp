@@ -1,4 +1,5 @@
-// The install worker thread: copies the archives in order and reports the outcome once.
+// The install worker thread: writes every archive's temp file, then moves them all into place,
+// and reports the outcome once.
 #include <windows.h>
 
 #include <atomic>
@@ -7,7 +8,6 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
-#include "install/sha256.h"
 
 namespace {
 
@@ -19,17 +19,52 @@ DWORD WINAPI workerMain(void* parameter) {
 }  // namespace
 
 void installWorker(InstallJob& job) {
+    size_t written = 0;
     int64_t before = 0;
+    bool failed = false;
     for (const PayloadFile& file : job.files) {
-        if (!copyPayloadFile(job, file, before)) {
-            logLine(L"install failed: %S %s", job.errorKey.c_str(), job.errorDetail.c_str());
-            // The result goes last: the UI thread reads the key and detail once it sees it.
-            job.result.exchange(job.errorKey == "cancel" ? InstallCancelled : InstallFailed);
-            return;
+        // Looked at before each archive is opened and sized: a cancel is never reported as what
+        // the next archive would have met (a disk that is nearly full, say).
+        if (job.cancel.load(std::memory_order_relaxed)) {
+            job.errorKey = "cancel";
+            job.errorDetail.clear();
+            failed = true;
+            break;
+        }
+        if (!writePayloadTemp(job, file, before)) {
+            failed = true;
+            break;
         }
         if (!file.sha256.empty()) logLine(L"verified %s", file.name.c_str());
-        logLine(L"installed %s", file.name.c_str());
+        ++written;
         before += file.size;
+    }
+    // Up to here the game's archives are all as they were: a cancel that came during the last
+    // flush, or an archive another program holds, still leaves them so.
+    if (!failed && job.cancel.load(std::memory_order_relaxed)) {
+        job.errorKey = "cancel";
+        job.errorDetail.clear();
+        failed = true;
+    }
+    if (!failed) failed = !targetsReplaceable(job);
+    size_t moved = 0;
+    if (!failed) {
+        for (; moved < job.files.size(); ++moved) {
+            if (!movePayloadTemp(job, job.files[moved])) {
+                failed = true;
+                break;
+            }
+            logLine(L"installed %s", job.files[moved].name.c_str());
+        }
+        // The failed move removed its own temp file.
+        if (failed) ++moved;
+    }
+    if (failed) {
+        for (size_t i = moved; i < written; ++i) removePayloadTemp(job, job.files[i]);
+        logLine(L"install failed: %S %s", job.errorKey.c_str(), job.errorDetail.c_str());
+        // The result goes last: the UI thread reads the key and detail once it sees it.
+        job.result.exchange(job.errorKey == "cancel" ? InstallCancelled : InstallFailed);
+        return;
     }
     job.bytesDone.store(job.totalBytes, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -37,11 +72,6 @@ void installWorker(InstallJob& job) {
 }
 
 void startInstallWorker(InstallJob& job) {
-    for (const PayloadFile& file : job.files)
-        if (!file.sha256.empty()) {
-            sha256Prepare();
-            break;
-        }
     HANDLE thread = CreateThread(nullptr, 0, workerMain, &job, 0, nullptr);
     if (!thread) {
         // Without a worker the job would stay "running" for ever; report it like a failed copy.

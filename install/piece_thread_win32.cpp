@@ -6,6 +6,9 @@
 
 namespace {
 
+// How often a wait for a piece looks at the cancel flag.
+constexpr DWORD stopLookMs = 100;
+
 DWORD WINAPI helperMain(void* parameter) {
     PieceThread& helper = *(PieceThread*)parameter;
     for (;;) {
@@ -14,6 +17,13 @@ DWORD WINAPI helperMain(void* parameter) {
         helper.work(helper.request);
         SetEvent(helper.served);
     }
+}
+
+void readChunk(ReadRequest& request) {
+    request.got = 0;
+    // A buffer that could not be allocated makes the read fail, which ends the copy as a read error.
+    request.ok = request.buffer &&
+                 ReadFile(request.source, request.buffer, request.wanted, &request.got, nullptr) != FALSE;
 }
 
 void runRead(void* request) { readChunk(*(ReadRequest*)request); }
@@ -33,17 +43,12 @@ void begin(PieceThread& helper, void (*work)(void*), void* request) {
 
 }  // namespace
 
-void readChunk(ReadRequest& request) {
-    request.got = 0;
-    // A buffer that could not be allocated makes the read fail, which ends the copy as a read error.
-    request.ok = request.buffer &&
-                 ReadFile(request.source, request.buffer, request.wanted, &request.got, nullptr) != FALSE;
-}
-
-void startPieceThread(PieceThread& helper) {
-    helper.requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    helper.served = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (helper.requested && helper.served) helper.thread = CreateThread(nullptr, 0, helperMain, &helper, 0, nullptr);
+PieceThread* startPieceThread() {
+    PieceThread* helper = new PieceThread();
+    helper->requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    helper->served = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (helper->requested && helper->served) helper->thread = CreateThread(nullptr, 0, helperMain, helper, 0, nullptr);
+    return helper;
 }
 
 void beginRead(PieceThread& helper, ReadRequest& request) { begin(helper, runRead, &request); }
@@ -53,14 +58,37 @@ void waitPiece(PieceThread& helper) {
     if (helper.thread) WaitForSingleObject(helper.served, INFINITE);
 }
 
-void stopPieceThread(PieceThread& helper) {
-    if (helper.thread) {
-        helper.stopping = true;
-        SetEvent(helper.requested);
-        WaitForSingleObject(helper.thread, INFINITE);
-        CloseHandle(helper.thread);
+bool waitPieceUnless(PieceThread& helper, const std::atomic<int32_t>& stop, DWORD milliseconds) {
+    if (!helper.thread) return true;
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (WaitForSingleObject(helper.served, stopLookMs) == WAIT_OBJECT_0) return true;
+        if (stop.load(std::memory_order_relaxed)) return false;
+        if (milliseconds != INFINITE && GetTickCount64() - start >= milliseconds) return false;
     }
-    if (helper.requested) CloseHandle(helper.requested);
-    if (helper.served) CloseHandle(helper.served);
-    helper = PieceThread{};
+}
+
+bool cancelStuckPiece(PieceThread& helper, DWORD milliseconds) {
+    if (!helper.thread) return true;
+    // The call may come just before the read starts or after it ended; then it cancels nothing,
+    // so it is repeated while the wait goes on.
+    const ULONGLONG start = GetTickCount64();
+    do {
+        CancelSynchronousIo(helper.thread);
+        if (WaitForSingleObject(helper.served, stopLookMs) == WAIT_OBJECT_0) return true;
+    } while (GetTickCount64() - start < milliseconds);
+    return false;
+}
+
+void stopPieceThread(PieceThread* helper) {
+    if (!helper) return;
+    if (helper->thread) {
+        helper->stopping = true;
+        SetEvent(helper->requested);
+        WaitForSingleObject(helper->thread, INFINITE);
+        CloseHandle(helper->thread);
+    }
+    if (helper->requested) CloseHandle(helper->requested);
+    if (helper->served) CloseHandle(helper->served);
+    delete helper;
 }

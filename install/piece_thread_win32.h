@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+
 #include "install/sha256.h"
 
 struct ReadRequest {
@@ -29,14 +32,21 @@ struct PieceThread {
     bool stopping = false;
 };
 
-// Reads on the caller's thread: the engine's first chunk, before there is anything to overlap.
-void readChunk(ReadRequest& request);
-
-// Without events or a thread the helper still works, only without the overlap.
-void startPieceThread(PieceThread& helper);
-// The request (its buffer, and the source handle or the hash) belongs to the helper until
-// waitPiece returns; one piece at a time.
+// On the heap, so that a helper whose piece never comes back can be left to it (see
+// cancelStuckPiece) without pointing into a stack frame that is gone. Without events or a thread
+// the helper still works, only without the overlap.
+PieceThread* startPieceThread();
+// The request (its buffer, and the source handle or the hash) belongs to the helper until the
+// piece is back; one piece at a time.
 void beginRead(PieceThread& helper, ReadRequest& request);
 void beginHash(PieceThread& helper, HashRequest& request);
 void waitPiece(PieceThread& helper);
-void stopPieceThread(PieceThread& helper);
+// Waits for the piece while looking at `stop` a few times a second, at most `milliseconds`
+// (INFINITE: as long as it takes). False when the piece is still out: stop was set, or the time ran out.
+bool waitPieceUnless(PieceThread& helper, const std::atomic<int32_t>& stop, DWORD milliseconds);
+// A read that does not come back (a dropped network share, a failing stick): the system is asked
+// to cancel it, and it gets a moment to return. False when it still has not; the helper, its
+// request and everything the request points at then stay the piece's until it returns, for the
+// rest of the process: never stop or free them.
+bool cancelStuckPiece(PieceThread& helper, DWORD milliseconds);
+void stopPieceThread(PieceThread* helper);

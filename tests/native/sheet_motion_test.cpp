@@ -169,6 +169,7 @@ TEST(ErrorSheetText, ChecksumMessagesNameTheirFile) {
         {"errSumsLine", L"7", L"SHA256SUMS"},
         {"errSumsLine", L"7", L" 7 "},
         {"errSumsRead", L"#5", L"SHA256SUMS"},
+        {"errSumsHash", L"", L"bcrypt.dll"},
     };
     for (UiLanguage language : {Simplified, Traditional}) {
         app.uiLanguage = language;

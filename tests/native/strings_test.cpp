@@ -82,6 +82,7 @@ const char* const allKeys[] = {
     "errSumsLine",
     "errSumsMissing",
     "errSumsUnlisted",
+    "errSumsHash",
     "errSameDir",
     "errGeneric",
     "noPayload",

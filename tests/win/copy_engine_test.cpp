@@ -284,6 +284,61 @@ TEST(CopyEngine, TempFileHasTheFullLengthBeforeTheDataArrivesAndASourceCutShortL
     EXPECT_TRUE(rig.noTemp());
 }
 
+// A source that stops delivering (a dropped network share, a failing stick) does not hold a
+// cancel: the copy ends within two seconds, with the old archive as it was and no temp file,
+// whether the stall comes at the very first read or in the middle.
+TEST(CopyEngine, CancelEndsACopyWhoseSourceHasStalled) {
+    for (int64_t sentBeforeStall : {(int64_t)0, 6 * MiB}) {
+        SCOPED_TRACE(sentBeforeStall);
+        CopyRig rig(sentBeforeStall ? L"copy-stall-middle" : L"copy-stall-start");
+        std::wstring dest = rig.inGame(L"data.xp3");
+        ASSERT_TRUE(writePattern(dest, 3 * MiB, 72));
+        PipeSource pipe(sentBeforeStall ? L"stall-middle" : L"stall-start");
+        ASSERT_NE(pipe.server, INVALID_HANDLE_VALUE);
+        CopyCall call{&rig.job, {pipe.path, L"data.xp3", 40 * MiB}};
+        HANDLE copier = CreateThread(nullptr, 0, runCopy, &call, 0, nullptr);
+        ASSERT_NE(copier, nullptr);
+        ASSERT_TRUE(pipe.connect());
+        for (int64_t sent = 0; sent < sentBeforeStall; sent += MiB) ASSERT_TRUE(pipe.send(sent, MiB, 71));
+        if (sentBeforeStall) EXPECT_TRUE(waitFor([&] { return rig.job.bytesDone.load() > 0; }));
+        Sleep(300);  // the reader is now waiting for data that does not come
+
+        const ULONGLONG cancelled = GetTickCount64();
+        rig.job.cancel.exchange(1);
+        const DWORD waited = WaitForSingleObject(copier, 2000);
+        const ULONGLONG took = GetTickCount64() - cancelled;
+        EXPECT_EQ(waited, WAIT_OBJECT_0) << "the copy was still waiting for its source 2 s after the cancel";
+        if (waited != WAIT_OBJECT_0) {
+            pipe.end();
+            WaitForSingleObject(copier, 20000);
+        }
+        CloseHandle(copier);
+        EXPECT_LE(took, 2000u);
+        EXPECT_FALSE(call.result);
+        EXPECT_EQ(rig.job.errorKey, "cancel");
+        EXPECT_TRUE(holdsPattern(dest, 3 * MiB, 72));
+        EXPECT_TRUE(rig.noTemp());
+    }
+}
+
+// The last flush of an archive can take long on a slow disk; a cancel that comes during it is
+// looked at before the move, so the old archive stays and the archive is reported cancelled.
+TEST(CopyEngine, CancelDuringTheFinalFlushKeepsTheOldArchive) {
+    CopyRig rig(L"copy-cancel-flush");
+    PayloadFile f = rig.archive(L"data.xp3", 5 * MiB + 3, 81);
+    std::wstring dest = rig.inGame(L"data.xp3");
+    ASSERT_TRUE(writePattern(dest, 2 * MiB, 82));
+    static InstallJob* job;
+    job = &rig.job;
+    installSeams.afterFlush = [](HANDLE) { job->cancel.exchange(1); };
+    const bool copied = copyPayloadFile(rig.job, f, 0);
+    installSeams.afterFlush = nullptr;
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(rig.job.errorKey, "cancel");
+    EXPECT_TRUE(holdsPattern(dest, 2 * MiB, 82));
+    EXPECT_TRUE(rig.noTemp());
+}
+
 // Size checks: before the move, on the temp file's own handle, so a wrong length never
 // replaces a good archive; and after the move, on the archive in place.
 TEST(CopyEngine, WrongLengthIsAVerifyFailure) {

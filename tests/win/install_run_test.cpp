@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/actions.h"
 #include "app/install_flow.h"
 #include "app/window_win32.h"
 #include "core/app_state.h"
@@ -15,6 +16,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_seams_win32.h"
+#include "install/sha256.h"
 #include "tests/win/file_fixture.h"
 #include "tests/win/install_fixture.h"
 
@@ -70,6 +72,27 @@ protected:
 
 std::string narrow(const std::wstring& w) { return toUtf8(w); }
 
+std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The digest a SHA256SUMS would list for the file.
+std::string sha256Of(const std::wstring& path) {
+    std::string bytes = readAll(path);
+    Sha256 hash;
+    sha256Begin(hash);
+    sha256Add(hash, bytes.data(), (uint32_t)bytes.size());
+    std::string digest;
+    EXPECT_TRUE(sha256Finish(hash, digest));
+    return digest;
+}
+
 TEST_F(InstallRun, InstallsEveryArchiveInOrderThenReportsSuccess) {
     archive(L"b.xp3", 72 * MiB + 5, 1);
     archive(L"a.xp3", 3 * MiB, 2);
@@ -107,22 +130,60 @@ TEST_F(InstallRun, InstallsEveryArchiveInOrderThenReportsSuccess) {
     EXPECT_EQ(log[4].back(), 's');
 }
 
-TEST_F(InstallRun, FirstFailureEndsTheInstallAndKeepsEarlierArchives) {
-    archive(L"a.xp3", 2 * MiB, 1);
-    app.payload.files.push_back({source + L"\\gone.xp3", L"gone.xp3", 10});
-    app.payload.totalBytes += 10;
-    archive(L"c.xp3", 2 * MiB, 3);
-    choose(Forced, game);
-    startInstall();
-    pumpUntilIdle();
-    EXPECT_EQ(app.activeSheet, ErrorSheet);
-    EXPECT_EQ(app.sheetKey, "errRead");
-    EXPECT_EQ(app.sheetArg, source + L"\\gone.xp3");
-    EXPECT_TRUE(holdsPattern(inGame(L"a.xp3"), 2 * MiB, 1));
-    EXPECT_FALSE(exists(inGame(L"c.xp3"))) << "later archives are not attempted";
-    EXPECT_TRUE(noTemp());
-    std::vector<std::string> log = logMessages();
-    EXPECT_NE(std::find(log.begin(), log.end(), "install failed: errRead " + narrow(source) + "\\gone.xp3"), log.end());
+// All or nothing: until every archive is written and checked, the game keeps every archive it
+// had. A source that is gone, damage in the last archive (found by its digest after its flush)
+// and an archive another program holds (found before the first move) each leave the three old
+// archives byte-identical, no temp file, and no archive started after the failing one.
+TEST_F(InstallRun, AFailureBeforeTheMovesLeavesEveryArchiveAsItWas) {
+    struct Case {
+        const char* what;
+        int broken;  // which archive (0..2) fails
+        const char* key;
+    } cases[] = {
+        {"the second archive's source is gone", 1, "errRead"},
+        {"the last archive is damaged", 2, "errCorrupt"},
+        {"the last archive is held open by another program", 2, "errInUse"},
+    };
+    const wchar_t* names[] = {L"a.xp3", L"b.xp3", L"c.xp3"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.payload = Payload{};
+        for (int i = 0; i < 3; ++i) {
+            archive(names[i], 3 * MiB + i, 10 + i);
+            ASSERT_TRUE(writePattern(inGame(names[i]), MiB + i, 20 + i));
+        }
+        if (c.broken == 1) DeleteFileW(app.payload.files[1].fullPath.c_str());
+        if (std::string(c.key) == "errCorrupt") {
+            // Digests that hold for the first two and not for the third: each archive is hashed,
+            // and only the last one's bytes disagree with its line.
+            std::string list;
+            for (int i = 0; i < 3; ++i) {
+                std::string digest = sha256Of(app.payload.files[i].fullPath);
+                if (i == 2) digest[5] = (char)(digest[5] ^ 1);
+                list += hexOf(digest) + "  " + narrow(names[i]) + "\n";
+            }
+            ASSERT_TRUE(writeText(source + L"\\SHA256SUMS", list));
+            app.selfDir = source;
+        }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (std::string(c.key) == "errInUse") {
+            held = CreateFileW(inGame(names[2]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        choose(Forced, game);
+        startInstall();
+        pumpUntilIdle();
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(app.activeSheet, ErrorSheet);
+        EXPECT_EQ(app.sheetKey, c.key);
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(holdsPattern(inGame(names[i]), MiB + i, 20 + i)) << narrow(names[i]);
+        EXPECT_TRUE(noTemp());
+        std::vector<std::string> log = logMessages();
+        for (const std::string& line : log) EXPECT_NE(line.rfind("installed ", 0), 0u) << line;
+        closeSheet();
+        DeleteFileW(logPath.c_str());
+        DeleteFileW((source + L"\\SHA256SUMS").c_str());
+    }
 }
 
 TEST_F(InstallRun, CancelDuringTheSecondOfThreeArchives) {
@@ -131,6 +192,7 @@ TEST_F(InstallRun, CancelDuringTheSecondOfThreeArchives) {
     PayloadFile first = archive(L"first.xp3", 20 * MiB + 5, 1);
     PayloadFile second = archive(L"second.xp3", 160 * MiB, 2);
     archive(L"third.xp3", 2 * MiB, 3);
+    ASSERT_TRUE(writePattern(inGame(L"first.xp3"), 6 * MiB, 10));
     ASSERT_TRUE(writePattern(inGame(L"second.xp3"), 5 * MiB, 20));
     ASSERT_TRUE(writePattern(inGame(L"third.xp3"), 4 * MiB, 30));
     choose(Forced, game);
@@ -151,20 +213,44 @@ TEST_F(InstallRun, CancelDuringTheSecondOfThreeArchives) {
     pumpUntilIdle();
 
     EXPECT_EQ(app.activeSheet, NoSheet) << "a cancel opens no sheet";
-    EXPECT_TRUE(holdsPattern(inGame(L"first.xp3"), 20 * MiB + 5, 1));
+    EXPECT_TRUE(holdsPattern(inGame(L"first.xp3"), 6 * MiB, 10)) << "the written first archive is not moved in";
     EXPECT_TRUE(holdsPattern(inGame(L"second.xp3"), 5 * MiB, 20));
     EXPECT_TRUE(holdsPattern(inGame(L"third.xp3"), 4 * MiB, 30));
     EXPECT_TRUE(noTemp());
     std::vector<std::string> log = logMessages();
-    EXPECT_NE(std::find(log.begin(), log.end(), "installed first.xp3"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "install failed: cancel "), log.end());
-    EXPECT_EQ(std::find(log.begin(), log.end(), "installed second.xp3"), log.end());
+    for (const std::string& line : log) EXPECT_NE(line.rfind("installed ", 0), 0u) << line;
     (void)second;
 }
 
-// Windows announces the end of the session during an install: the query is refused while
-// it runs, and when the session ends anyway the install stops in time, each archive whole
-// (old or new) and no temporary file left; afterwards the query is agreed to.
+// A cancel that comes while the system writes out an archive's last data (the final flush, which
+// takes long on a slow disk) is honoured when the flush returns: nothing is moved, and the next
+// archive is never opened.
+TEST_F(InstallRun, CancelDuringAFinalFlushMovesNothingAndStartsNothing) {
+    archive(L"first.xp3", 3 * MiB, 1);
+    archive(L"second.xp3", 3 * MiB, 2);
+    ASSERT_TRUE(writePattern(inGame(L"first.xp3"), MiB, 10));
+    static int flushes = 0;
+    flushes = 0;
+    // The job is in app.installJob before its worker starts.
+    installSeams.afterFlush = [](HANDLE) {
+        ++flushes;
+        app.installJob->cancel.exchange(1);
+    };
+    choose(Forced, game);
+    startInstall();
+    ASSERT_NE(app.installJob, nullptr);
+    pumpUntilIdle();
+    installSeams.afterFlush = nullptr;
+    EXPECT_EQ(flushes, 1) << "an archive was started after the cancel";
+    EXPECT_EQ(app.activeSheet, NoSheet);
+    EXPECT_TRUE(holdsPattern(inGame(L"first.xp3"), MiB, 10));
+    EXPECT_FALSE(exists(inGame(L"second.xp3")));
+    EXPECT_TRUE(noTemp());
+    std::vector<std::string> log = logMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(), "install failed: cancel "), log.end());
+}
+
 TEST_F(InstallRun, TheSessionsEndLeavesEveryArchiveWhole) {
     archive(L"first.xp3", 40 * MiB, 1);
     archive(L"second.xp3", 120 * MiB, 2);
