@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# A SHA256SUMS beside the installer. A correct list installs and logs "verified" for each
-# archive; one byte changed in the middle of a 100 MiB archive stops that archive before its
-# move (old archive byte-identical, no temporary file, errCorrupt naming it), and with the
-# archive copied last damaged the ones before it stay installed; a listed archive that is missing, an archive the list does not
-# name and a malformed line are refused before anything is copied; without the file the
-# install runs as it always did.
+# A SHA256SUMS beside the installer. A correct list verifies every archive, then installs them;
+# one byte changed in the middle of a 100 MiB archive, or in the archive written last, stops the
+# install before any archive is replaced (every archive of the game byte-identical, no temporary
+# file, errCorrupt naming the damaged one); a listed archive that is missing, an archive the list
+# does not name, a malformed line and a system without SHA-256 are refused before anything is
+# written; without the file the install runs as it always did.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 use_fresh_prefix install_checksums
@@ -64,8 +64,9 @@ for f in "${archives[@]}"; do
     cmp -s "$dist/$f" "$game/$f" || fail "$f differs after install"
     since "$before" | grep -aqF "  verified $f"$'\r' || fail "no verified line for $f"
 done
+# Every archive is written and verified before the first one replaces its old archive.
 order=$(since "$before" | grep -aoE $'  (verified|installed) [^\r]*' | sed 's/^  //' | awk '{ print $1 }' | tr '\n' ' ')
-[ "$order" = "verified installed verified installed verified installed " ] || fail "verified lines out of place: $order"
+[ "$order" = "verified verified verified installed installed installed " ] || fail "archives moved before all were verified: $order"
 ls "$game" | grep -q hgtmp && fail "temporary file left: $(ls "$game")"
 
 # One byte changed in the middle of the 100 MiB archive.
@@ -82,30 +83,13 @@ since "$before" | grep -aq $'  install failed: errCorrupt data.xp3\r' || { since
 since "$before" | grep -aq $'  error sheet: errCorrupt data.xp3\r' || fail "no errCorrupt sheet"
 since "$before" | grep -aq '  test install failed' || fail "no test install failed line"
 since "$before" | grep -aq '  verified data.xp3' && fail "the damaged archive was logged as verified"
-cmp -s "$root/old/data.xp3" "$game/data.xp3" || fail "the old data.xp3 was changed"
-ls "$game" | grep -q hgtmp && fail "temporary file left: $(ls "$game")"
-# The archives copied before the damaged one stay installed and verified; the later ones are
-# not attempted.
-seen_damaged=0
-for f in $(since "$before" | grep -aoE $'  (installed [^\r]*|install failed: errCorrupt data.xp3)' | sed 's/^  //; s/^installed //; s/^install failed: errCorrupt //'); do
-    if [ "$f" = data.xp3 ]; then seen_damaged=1; continue; fi
-    [ "$seen_damaged" -eq 0 ] || fail "$f was installed after the damaged archive"
-    cmp -s "$dist/$f" "$game/$f" || fail "$f, installed before the damaged archive, differs"
-    since "$before" | grep -aqF "  verified $f" || fail "$f installed without a verified line"
-done
-for f in patch1.xp3 Patch2.XP3; do
-    since "$before" | grep -aqF "  installed $f" && continue
-    if [ -e "$root/old/$f" ]; then
-        cmp -s "$root/old/$f" "$game/$f" || fail "$f, not attempted, changed"
-    else
-        [ ! -e "$game/$f" ] || fail "$f, not attempted, was written"
-    fi
-done
+diff -r "$root/old" "$game" >/dev/null || fail "the game folder changed after the damaged data.xp3: $(ls "$game")"
+since "$before" | grep -aq '  installed ' && fail "an archive was installed despite the damaged data.xp3"
 cp "$root/data.good" "$dist/data.xp3"
 
-# The archive copied last damaged: every one before it is installed and verified, and stays so.
-last=$(grep -aoE $'  installed [^\r]*' "$(log_file)" | head -n 3 | tail -n 1 | sed 's/^  installed //')
-[ -n "$last" ] || fail "no third installed line"
+# The archive written last damaged: the ones before it are verified, yet none is installed.
+last=$(grep -aoE $'  verified [^\r]*' "$(log_file)" | head -n 3 | tail -n 1 | sed 's/^  verified //')
+[ -n "$last" ] || fail "no third verified line"
 cp "$dist/$last" "$root/last.good"
 printf 'x' | dd of="$dist/$last" bs=1 seek=$(($(stat -c %s "$dist/$last") / 2)) conv=notrunc status=none
 cmp -s "$dist/$last" "$root/last.good" && printf 'y' | dd of="$dist/$last" bs=1 seek=$(($(stat -c %s "$dist/$last") / 2)) conv=notrunc status=none
@@ -116,10 +100,9 @@ since "$before" | grep -aqF "  install failed: errCorrupt $last"$'\r' || { since
 for f in "${archives[@]}"; do
     [ "$f" = "$last" ] && continue
     since "$before" | grep -aqF "  verified $f"$'\r' || fail "$f, before the damaged archive, not verified"
-    cmp -s "$dist/$f" "$game/$f" || fail "$f, before the damaged archive, is not installed"
 done
-if [ -e "$root/old/$last" ]; then cmp -s "$root/old/$last" "$game/$last" || fail "the old $last changed"
-else [ ! -e "$game/$last" ] || fail "the damaged $last was installed"; fi
+since "$before" | grep -aq '  installed ' && fail "an archive was installed despite the damaged $last"
+diff -r "$root/old" "$game" >/dev/null || fail "the game folder changed after the damaged $last: $(ls "$game")"
 ls "$game" | grep -q hgtmp && fail "temporary file left: $(ls "$game")"
 cp "$root/last.good" "$dist/$last"
 
@@ -134,27 +117,14 @@ rm "$dist/extra.xp3"
 sed -i '3s/^\(.\{10\}\)./\1 /' "$dist/SHA256SUMS"
 expect_refusal errSumsLine 3
 
-# A machine that asks the crypto library for its FIPS mode (on Windows also a file any user can
-# make at the root of a drive) changes nothing in a verified install: the same DLLs are loaded
-# as without it, none by name for the library's self-tests.
-loaded_dlls() { # out-file [variable=value]
-    reset_game
-    (cd "$dist" && env ${2:+"$2"} WINEDEBUG=+loaddll wine VelnariPatchSetup.exe --silent --test-install "$(winpath "$game")" \
-        > "$1.trace" 2>&1) || fail "verified install failed for the DLL list ${2:-}"
-    grep -aoE 'Loaded L"[^"]+"' "$1.trace" | tr 'A-Z' 'a-z' | sort -u > "$1"
-}
+# A system whose SHA-256 cannot be had (bcrypt.dll does not load) is told so before anything
+# is written, with a sheet of its own, not after a whole copy.
 write_sums
-# Wine's own services start with the first program after its server has ended, and their DLLs
-# show in the trace too: a server kept alive and a first run to start them leave only the
-# installer's loads to compare.
-wineserver -p
-loaded_dlls "$TEST_ARTIFACTS/dlls-warm.txt"
-loaded_dlls "$TEST_ARTIFACTS/dlls-plain.txt"
-loaded_dlls "$TEST_ARTIFACTS/dlls-fips.txt" LIBGCRYPT_FORCE_FIPS_MODE=1
-grep -q 'kernel32' "$TEST_ARTIFACTS/dlls-plain.txt" ||
-    fail "no DLL loads were traced"
-extra=$(comm -13 "$TEST_ARTIFACTS/dlls-plain.txt" "$TEST_ARTIFACTS/dlls-fips.txt")
-[ -z "$extra" ] || fail "with the FIPS setting the install loaded more: $extra"
+reset_game
+overrides=$WINEDLLOVERRIDES
+before=$(lines_before)
+WINEDLLOVERRIDES="$overrides;bcrypt=d" expect_refusal errSumsHash ""
+since "$before" | grep -aq '  checksums: no SHA-256 from bcrypt.dll' || fail "no log line for the missing SHA-256"
 
 # No list: installed as before, nothing said about verification.
 rm "$dist/SHA256SUMS"

@@ -8,13 +8,13 @@ set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 use_fresh_prefix planted_dlls
 
-# What the program imports (d2d1, dwrite, winmm) or loads through the system while it runs
+# What the program imports (bcrypt, d2d1, dwrite, winmm) or loads through the system while it runs
 # (WIC, theming, the shell's property system, Direct3D under Direct2D, the audio stack, user
 # profiles, the common controls, and OpenGL under Wine's Direct3D). version.dll is left out: Wine's own user32 imports it, so under Wine a version.dll
 # beside any program loads before the program's first line; Windows' user32 does not import it.
 # shcore.dll (the monitors' scales) is left out likewise: Wine's shlwapi, which the program
 # imports, imports it; the program itself loads it by its full system path.
-planted=(d2d1 dwrite winmm windowscodecs uxtheme propsys dxgi d3d11 d3d10_1 d3d10core msacm32 mmdevapi userenv
+planted=(bcrypt d2d1 dwrite winmm windowscodecs uxtheme propsys dxgi d3d11 d3d10_1 d3d10core msacm32 mmdevapi userenv
     comctl32 opengl32)
 markers="$VELNARI_WIN64/markers"
 
