@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The release folder holds the shipped i686 program and a checksum that matches it; the program
-# carries its manifest, version block, icon group and every picture, film and sound.
+# The release folder holds the shipped i686 program, its notices and a checksum that matches
+# them; the program carries its manifest, version block, icon group and every picture, film and
+# sound.
 set -euo pipefail
 cd "$VELNARI_RELEASE"
 # A signed release is the build with a signature appended: without it, the same bytes.
@@ -12,6 +13,26 @@ if ! cmp -s VelnariPatchSetup.exe "$VELNARI_WIN32/VelnariPatchSetup.exe"; then
   rm -rf "$scratch"
 fi
 sha256sum --check --strict SHA256SUMS
+# NOTICES.txt carries the whole licence of the third-party code built into the program (the
+# minimp3 header and the npm package it comes from), and no longer the hashing libraries the
+# program dropped, nor a path on the build machine.
+/usr/bin/python3 - NOTICES.txt "$VELNARI_SOURCE/node_modules/minimp3" <<'PY'
+import sys
+
+notices = open(sys.argv[1], encoding="utf-8").read()
+package = sys.argv[2]
+problems = []
+for what, text in [("the package's licence", open(package + "/LICENSE", encoding="utf-8").read().strip()),
+                   ("the header's dedication", "To the extent possible under law, the author(s) have dedicated")]:
+    if text not in notices:
+        problems.append("NOTICES.txt lacks " + what)
+for name in ("libgcrypt", "gpg-error", "/usr/share/doc"):
+    if name in notices:
+        problems.append("NOTICES.txt mentions " + name)
+for p in problems:
+    print(p, file=sys.stderr)
+sys.exit(1 if problems else 0)
+PY
 exec /usr/bin/python3 - VelnariPatchSetup.exe <<'PY'
 import os
 import sys

@@ -2,7 +2,8 @@
 # The release step signs the shipped program when given a certificate: a throw-away
 # self-signed one here. The signature verifies against that certificate, SHA256SUMS matches
 # the signed program, the password appears in no output, and one changed byte breaks the
-# signature. Without a certificate the program ships as built, and the step says so.
+# signature. Without a certificate the program ships as built, and the step says so. A signing
+# that fails leaves no program in the release folder.
 set -euo pipefail
 make_release="$(cd "$(dirname "$0")/../.." && pwd)/tools/release/make_release.sh"
 program="$VELNARI_WIN32/VelnariPatchSetup.exe"
@@ -45,10 +46,26 @@ for how in file environment; do
     grep -q 'Signature verification: ok' "$out.verify" || { cat "$out.verify"; fail "no verified signature ($how)"; }
 done
 
-# A wrong password fails the release and leaves no program behind.
-VELNARI_SIGN_PFX="$work/signer.pfx" VELNARI_SIGN_PASSWORD="wrong-$password" \
-    bash "$make_release" "$program" "$work/wrong" >"$work/wrong.out" 2>&1 && fail "a wrong password signed"
-[ ! -e "$work/wrong/VelnariPatchSetup.exe" ] || fail "a failed signing left a program in the release folder"
+# A signing that fails leaves no program behind, not even the one an earlier build left there
+# (signed or not, it is not this build's), nor a list claiming one, nor a partial copy; and the
+# password stays unsaid.
+while IFS='|' read -r why pfx password_file password_value; do
+    out="$work/failed"
+    rm -rf "$out" && cp -r "$work/signed-file" "$out"
+    if VELNARI_SIGN_PFX="$pfx" VELNARI_SIGN_PASSWORD_FILE="$password_file" VELNARI_SIGN_PASSWORD="$password_value" \
+        bash "$make_release" "$program" "$out" >"$out.out" 2>&1; then
+        cat "$out.out"
+        fail "signed with $why"
+    fi
+    echo "failed as it should ($why): $(tail -n 1 "$out.out")"
+    grep -qF "$password" "$out.out" && fail "the password appears in the output ($why)"
+    left=$(ls -A "$out" | grep -v '^NOTICES.txt$' || true)
+    [ -z "$left" ] || fail "a failed signing ($why) left $(tr '\n' ' ' <<<"$left")in the release folder"
+done <<EOF
+a wrong password|$work/signer.pfx||wrong-$password
+no certificate file|$work/none.pfx||$password
+an unreadable password file|$work/signer.pfx|$work/none.txt|
+EOF
 
 # One changed byte in the signed program, in its code, fails verification.
 signed="$work/signed-file/VelnariPatchSetup.exe"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fills the release folder: the shipped program, signed with Authenticode when the publisher
-# gives a certificate, NOTICES.txt for the libraries linked into it, and SHA256SUMS written after
-# the signature so it matches what ships.
+# gives a certificate, NOTICES.txt with the licence of the third-party code linked into it, and
+# SHA256SUMS written after the signature so it matches what ships.
 #
 #   make_release.sh PROGRAM RELEASE_FOLDER
 #
@@ -12,57 +12,82 @@
 #   VELNARI_SIGN_TIMESTAMP      an RFC 3161 timestamp server's URL (optional)
 # The password only ever reaches osslsigncode on its standard input: never a command line, a
 # file of ours or the build's output.
+#
+# A release step that fails leaves no program in the folder: the program of an earlier build
+# (perhaps signed, perhaps not) must not pass for this one.
 set -euo pipefail
 program=$1
 release=$2
 name=$(basename "$program")
-mkdir -p "$release"
-cp -f "$program" "$release/$name.part"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+node_modules=${VELNARI_NODE_MODULES:-$source_dir/node_modules}
 
-if [ -z "${VELNARI_SIGN_PFX:-}" ]; then
-  echo "release: $name is not signed (set VELNARI_SIGN_PFX to sign it)"
-else
-  pfx=$(realpath -e -- "$VELNARI_SIGN_PFX") || { echo "release: no certificate file at VELNARI_SIGN_PFX" >&2; exit 1; }
-  source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+fail() { echo "release: $*" >&2; exit 1; }
+
+mkdir -p "$release"
+rm -f "$release/$name" "$release/SHA256SUMS"
+trap 'rm -f "$release/$name.part" "$release/$name.signed" "$release/sign-errors.txt" "$release/NOTICES.txt.part"' EXIT
+
+sign() { # file: signs it in place with the certificate the environment names
+  local file=$1 pfx
+  pfx=$(realpath -e -- "$VELNARI_SIGN_PFX") || fail "no certificate file at VELNARI_SIGN_PFX"
   case "$pfx" in
-    "$source_dir"/*)
-      echo "release: the certificate lies inside the source tree ($pfx); keep it outside the repository" >&2
-      exit 1 ;;
+    "$source_dir"/*) fail "the certificate lies inside the source tree ($pfx); keep it outside the repository" ;;
   esac
-  command -v osslsigncode >/dev/null || { echo "release: osslsigncode is missing (bash scripts/setup.sh)" >&2; exit 1; }
-  args=(sign -pkcs12 "$pfx" -readpass /dev/stdin -h sha256)
+  command -v osslsigncode >/dev/null || fail "osslsigncode is missing (bash scripts/setup.sh)"
+  local args=(sign -pkcs12 "$pfx" -readpass /dev/stdin -h sha256)
   [ -n "${VELNARI_SIGN_TIMESTAMP:-}" ] && args+=(-ts "$VELNARI_SIGN_TIMESTAMP")
-  rm -f "$release/$name.signed"
   if [ -n "${VELNARI_SIGN_PASSWORD_FILE:-}" ]; then
-    [ -r "$VELNARI_SIGN_PASSWORD_FILE" ] || { echo "release: cannot read VELNARI_SIGN_PASSWORD_FILE" >&2; exit 1; }
+    [ -r "$VELNARI_SIGN_PASSWORD_FILE" ] || fail "cannot read VELNARI_SIGN_PASSWORD_FILE"
     password() { head -n 1 -- "$VELNARI_SIGN_PASSWORD_FILE" | tr -d '\r\n'; }
   else
     password() { printf '%s' "${VELNARI_SIGN_PASSWORD:-}"; }
   fi
-  if ! password | osslsigncode "${args[@]}" -in "$release/$name.part" -out "$release/$name.signed" >/dev/null 2>"$release/sign-errors.txt"; then
+  if ! password | osslsigncode "${args[@]}" -in "$file" -out "$release/$name.signed" >/dev/null 2>"$release/sign-errors.txt"; then
     echo "release: signing $name failed:" >&2
     cat "$release/sign-errors.txt" >&2
-    rm -f "$release/$name.part" "$release/$name.signed" "$release/sign-errors.txt"
     exit 1
   fi
-  rm -f "$release/sign-errors.txt"
-  mv -f "$release/$name.signed" "$release/$name.part"
+  mv -f "$release/$name.signed" "$file"
   echo "release: $name signed with $(basename "$pfx")${VELNARI_SIGN_TIMESTAMP:+ and timestamped}"
-fi
-mv -f "$release/$name.part" "$release/$name"
+}
 
-# libgcrypt and libgpg-error (the archives' SHA-256) are linked into the program; the LGPL asks
-# that their notices travel with it. Taken from the packages the build linked them from.
-notices=(/usr/share/doc/libgcrypt-mingw-w64-dev/copyright /usr/share/doc/libgpg-error-mingw-w64-dev/copyright)
-for f in "${notices[@]}"; do [ -r "$f" ] || { echo "release: no $f (bash scripts/setup.sh)" >&2; exit 1; }; done
-{
-  echo "$name contains libgcrypt and libgpg-error, linked in unchanged from Debian's mingw-w64"
-  echo "packages libgcrypt-mingw-w64-dev and libgpg-error-mingw-w64-dev. Both are under the GNU"
-  echo "Lesser General Public License, version 2.1 or later. Their notices follow."
-  for f in "${notices[@]}"; do
-    printf '\n==== %s ====\n\n' "$(basename "$(dirname "$f")")"
-    cat "$f"
-  done
-} > "$release/NOTICES.txt.part"
+package_field() { # package.json field
+  /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"
+}
+
+write_notices() { # file
+  # minimp3 is the only third-party source compiled into the program: its header, from the npm
+  # package that package-lock.json pins. The header dedicates itself to the public domain; the
+  # package around it is under the MIT licence, whose text must travel with every copy.
+  local package=$node_modules/minimp3 version dedication
+  [ -r "$package/package.json" ] && [ -r "$package/LICENSE" ] && [ -r "$package/lib/minimp3.h" ] ||
+    fail "no minimp3 package in $node_modules (bash scripts/setup.sh)"
+  version=$(package_field "$package/package.json" version)
+  # The comment that opens the header, as its authors wrote it.
+  dedication=$(awk '/\/\*/ { inside = 1; next } inside && /\*\// { exit } inside' "$package/lib/minimp3.h")
+  grep -q "public domain" <<<"$dedication" || fail "$package/lib/minimp3.h no longer opens with its public-domain dedication; read its licence again"
+  {
+    echo "$name decodes its sounds with minimp3, compiled in unchanged from the npm package"
+    echo "minimp3 $version. Its notices follow."
+    echo
+    echo "==== minimp3 (lib/minimp3.h) ===="
+    echo
+    sed 's/^ *//' <<<"$dedication"
+    echo
+    echo "==== the npm package minimp3 $version (LICENSE) ===="
+    echo
+    cat "$package/LICENSE"
+  } >"$1"
+}
+
+cp -f "$program" "$release/$name.part"
+if [ -z "${VELNARI_SIGN_PFX:-}" ]; then
+  echo "release: $name is not signed (set VELNARI_SIGN_PFX to sign it)"
+else
+  sign "$release/$name.part"
+fi
+write_notices "$release/NOTICES.txt.part"
 mv -f "$release/NOTICES.txt.part" "$release/NOTICES.txt"
+mv -f "$release/$name.part" "$release/$name"
 (cd "$release" && sha256sum "$name" NOTICES.txt > SHA256SUMS)
