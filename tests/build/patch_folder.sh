@@ -1,43 +1,253 @@
 #!/usr/bin/env bash
-# The publisher's patch folder: the release program, the archives and a SHA256SUMS that covers
-# exactly them, zipped as one folder; and the archive lists the installer would refuse are
-# refused here first.
+# The publisher's tools. make_patch.sh: the patch folder holds the release program, the archives
+# and a SHA256SUMS covering exactly them, zipped as one folder, with one summary line naming the
+# program's version and signer; everything the installer or Windows would refuse, an unsigned
+# program and a wrong version are refused first with a message naming them, and neither a
+# refusal nor a failed or interrupted run leaves anything under the final names. check_patch.sh:
+# a good zip is ready to upload, and a damaged zip, a wrong SHA256SUMS or an unsigned program
+# is not.
 set -euo pipefail
-script="$(cd "$(dirname "$0")/../.." && pwd)/tools/release/make_patch.sh"
+tools="$(cd "$(dirname "$0")/../.." && pwd)/tools/release"
+make_patch="$tools/make_patch.sh"
+check_patch="$tools/check_patch.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/in"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+version=$(source "$tools/patch_checks.sh" && canonical_version "$VELNARI_VERSION")
+other_version=9.8.7.6
+[ "$version" != "$other_version" ] || other_version=9.8.7.5
+
+# Release folders as the build's release step makes them: signed with a throw-away certificate,
+# and not signed.
+password="throwaway-$RANDOM"
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj "/CN=Velnari test signer" \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/signer.pfx" -passout "pass:$password"
+VELNARI_SIGN_PFX="$work/signer.pfx" VELNARI_SIGN_PASSWORD="$password" \
+    bash "$tools/make_release.sh" "$VELNARI_WIN32/VelnariPatchSetup.exe" "$work/signed" >/dev/null
+env -u VELNARI_SIGN_PFX bash "$tools/make_release.sh" "$VELNARI_WIN32/VelnariPatchSetup.exe" "$work/unsigned" >/dev/null
+
+mkdir "$work/in" "$work/out"
 head -c 300000 /dev/urandom > "$work/in/data.xp3"
 head -c 1000 /dev/urandom > "$work/in/补丁.XP3"
-out="$work/out/Velnari Patch 1.2"
-mkdir -p "$work/out"
+in=$work/in
+out=$work/out
 
-bash "$script" "$out" "$work/in/data.xp3" "$work/in/补丁.XP3"
-cd "$out"
-[ "$(ls | sort | tr '\n' '/')" = "NOTICES.txt/SHA256SUMS/VelnariPatchSetup.exe/data.xp3/补丁.XP3/" ] || { ls; exit 1; }
-cmp VelnariPatchSetup.exe "$VELNARI_RELEASE/VelnariPatchSetup.exe"
-sha256sum --check --strict SHA256SUMS
-[ "$(wc -l < SHA256SUMS)" -eq 4 ]
-grep -qE '^[0-9a-f]{64} \*补丁\.XP3$' SHA256SUMS
-# The zip unpacks to the same folder, byte for byte.
-mkdir "$work/unpacked"
-(cd "$work/unpacked" && unzip -q "$out.zip")
-diff -r "$out" "$work/unpacked/Velnari Patch 1.2"
-
-refuse() { # why archives...
-    local why=$1
-    shift
-    if bash "$script" "$work/refused" "$@" 2> "$work/err.txt"; then echo "not refused: $why" >&2; exit 1; fi
-    [ ! -e "$work/refused" ] && [ ! -e "$work/refused.zip" ] || { echo "files left after: $why" >&2; exit 1; }
-    echo "refused ($why): $(cat "$work/err.txt")"
+nothing_left() { # folder why: neither the folder, nor its zip, nor a half-made copy of them
+    local base entry left=""
+    base=$(basename "$1")
+    while IFS= read -r entry; do
+        case $entry in "$base" | "$base.zip" | ".$base.part-"*) left+="$entry " ;; esac
+    done < <(ls -A "$(dirname "$1")")
+    [ -z "$left" ] || fail "$2: left $left"
 }
-: > "$work/in/empty.xp3"
-head -c 10 /dev/urandom > "$work/in/readme.txt"
-cp "$work/in/data.xp3" "$work/in/DATA.xp3"
-refuse "empty archive" "$work/in/data.xp3" "$work/in/empty.xp3"
-refuse "not an archive" "$work/in/readme.txt"
-refuse "same name twice" "$work/in/data.xp3" "$work/in/DATA.xp3"
-refuse "no such file" "$work/in/none.xp3"
-mkdir "$work/refused"
-if bash "$script" "$work/refused" "$work/in/data.xp3" 2>/dev/null; then echo "an existing folder was reused" >&2; exit 1; fi
-echo "patch folder ok"
+
+echo "== a signed patch: the folder, its zip and one line saying what they hold"
+VELNARI_RELEASE=$work/signed bash "$make_patch" --version "$VELNARI_VERSION" "$out/Velnari Patch 1.2" \
+    "$in/data.xp3" "$in/补丁.XP3" >"$work/stdout" 2>"$work/stderr" || { cat "$work/stderr"; fail "signed patch refused"; }
+cat "$work/stdout"
+[ ! -s "$work/stderr" ] || { cat "$work/stderr"; fail "output beside the summary when not on a terminal"; }
+[ "$(wc -l <"$work/stdout")" -eq 1 ] || fail "more than one line of output"
+summary=$(cat "$work/stdout")
+for want in "Velnari Patch 1.2.zip" "VelnariPatchSetup.exe $version" "signed by Velnari test signer" "2 archives (293.9 KiB)"; do
+    grep -qF -- "$want" <<<"$summary" || fail "the summary lacks \"$want\""
+done
+(
+    cd "$out/Velnari Patch 1.2"
+    [ "$(ls -A | sort | tr '\n' '/')" = "NOTICES.txt/SHA256SUMS/VelnariPatchSetup.exe/data.xp3/补丁.XP3/" ] || { ls -A; exit 1; }
+    cmp VelnariPatchSetup.exe "$work/signed/VelnariPatchSetup.exe"
+    cmp NOTICES.txt "$work/signed/NOTICES.txt"
+    sha256sum --check --strict --quiet SHA256SUMS
+    [ "$(wc -l <SHA256SUMS)" -eq 4 ]
+    grep -qE '^[0-9a-f]{64} \*补丁\.XP3$' SHA256SUMS
+) || fail "the patch folder is not as shipped"
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && unzip -q "$out/Velnari Patch 1.2.zip")
+diff -r "$out/Velnari Patch 1.2" "$work/unpacked/Velnari Patch 1.2" || fail "the zip does not unpack to the folder"
+[ -z "$(ls -A "$out" | grep -v '^Velnari Patch 1.2\(\.zip\)\?$')" ] || fail "left beside the patch: $(ls -A "$out")"
+
+echo "== an unsigned patch, when asked for"
+VELNARI_RELEASE=$work/unsigned bash "$make_patch" --unsigned "$out/unsigned" "$in/data.xp3" >"$work/stdout" 2>&1 ||
+    { cat "$work/stdout"; fail "--unsigned refused"; }
+cat "$work/stdout"
+grep -qF "VelnariPatchSetup.exe $version, not signed, 1 archive (293.0 KiB)" "$work/stdout" || fail "the summary does not say not signed"
+
+echo "== a trailing slash names the same folder and zip"
+VELNARI_RELEASE=$work/unsigned bash "$make_patch" --unsigned "$out/Velnari Patch 1.3/" "$in/data.xp3" >/dev/null
+[ -f "$out/Velnari Patch 1.3.zip" ] && [ ! -e "$out/Velnari Patch 1.3/.zip" ] || fail "the zip went inside the folder"
+cp "$out/Velnari Patch 1.3.zip" "$work/zip-before"
+rm -r "$out/Velnari Patch 1.3"
+VELNARI_RELEASE=$work/unsigned bash "$make_patch" --unsigned "$out/Velnari Patch 1.3/" "$in/补丁.XP3" 2>"$work/stderr" &&
+    fail "an existing zip was replaced"
+grep -qF "Velnari Patch 1.3.zip already exists" "$work/stderr" || fail "wrong message: $(cat "$work/stderr")"
+cmp "$out/Velnari Patch 1.3.zip" "$work/zip-before" || fail "the existing zip changed"
+[ ! -e "$out/Velnari Patch 1.3" ] || fail "a folder was made beside the existing zip"
+
+echo "== refusals: the message names the fault, nothing is left under the final names"
+: >"$in/empty.xp3"
+head -c 10 /dev/urandom >"$in/readme.txt"
+cp "$in/data.xp3" "$in/DATA.xp3"
+mkdir "$in/cased"
+head -c 10 /dev/urandom >"$in/Ä.xp3"
+head -c 10 /dev/urandom >"$in/cased/ä.xp3"
+for name in 'what?.xp3' 'con.xp3' 'Aux .tar.xp3' 'com1.xp3' 'lpt¹.xp3' 'a<b.xp3' $'tab\there.xp3'; do
+    head -c 10 /dev/urandom >"$in/$name"
+done
+mkdir -p "$out/existing"
+cp -r "$work/signed" "$work/tampered"
+printf 'x' >>"$work/tampered/VelnariPatchSetup.exe"
+cp -r "$work/signed" "$work/resigned"
+# One byte of the code changed and the release's own list written again: the signature no
+# longer covers the program.
+printf 'X' | dd of="$work/resigned/VelnariPatchSetup.exe" bs=1 seek=4096 conv=notrunc status=none
+(cd "$work/resigned" && sha256sum VelnariPatchSetup.exe NOTICES.txt >SHA256SUMS)
+S=$work/signed U=$work/unsigned
+while IFS='|' read -r release folder options message archives; do
+    eval "list=($archives)"
+    eval "opts=($options)"
+    if VELNARI_RELEASE=$release bash "$make_patch" "${opts[@]}" "$out/$folder" "${list[@]}" >"$work/stdout" 2>"$work/stderr"; then
+        fail "not refused: $folder $options $archives"
+    fi
+    grep -qF -- "$message" "$work/stderr" || fail "refusal of $folder $archives says \"$(cat "$work/stderr")\", not \"$message\""
+    echo "refused: $(cat "$work/stderr")"
+    [ "$folder" = existing ] || nothing_left "$out/${folder%/}" "$message"
+done <<EOF
+$U|p|--version $version|VelnariPatchSetup.exe is not signed|"$in/data.xp3"
+$S|p|--version $other_version|is version $version, not $other_version|"$in/data.xp3"
+$S|p|--version 1.2.3|--version 1.2.3 is not four numbers|"$in/data.xp3"
+$S|p|--version 1.70000.0.0|--version 1.70000.0.0 is not four numbers|"$in/data.xp3"
+$S|p||is not an .xp3 archive|"$in/readme.txt"
+$S|p||empty.xp3 is empty|"$in/data.xp3" "$in/empty.xp3"
+$S|p||given twice|"$in/data.xp3" "$in/DATA.xp3"
+$S|p||given twice|"$in/Ä.xp3" "$in/cased/ä.xp3"
+$S|p||no archive at|"$in/none.xp3"
+$S|p||"what?.xp3" holds one of the characters|"$in/what?.xp3"
+$S|p||"a<b.xp3" holds one of the characters|"$in/a<b.xp3"
+$S|p||holds a control character|"$in/tab	here.xp3"
+$S|p||"con.xp3" is the Windows device name con|"$in/con.xp3"
+$S|p||is the Windows device name Aux|"$in/Aux .tar.xp3"
+$S|p||is the Windows device name com1|"$in/com1.xp3"
+$S|p||is the Windows device name lpt¹|"$in/lpt¹.xp3"
+$S|Velnari: Patch 1.4||"Velnari: Patch 1.4" holds one of the characters|"$in/data.xp3"
+$S|Velnari Patch 1.4.||ends in a dot or a space|"$in/data.xp3"
+$S|Velnari Patch 1.4 /||ends in a dot or a space|"$in/data.xp3"
+$S|NUL||is the Windows device name NUL|"$in/data.xp3"
+$S|existing||existing already exists|"$in/data.xp3"
+$work/tampered|p||do not match its SHA256SUMS|"$in/data.xp3"
+$work/resigned|p||signature of|"$in/data.xp3"
+$work/none|p||no VelnariPatchSetup.exe with SHA256SUMS|"$in/data.xp3"
+EOF
+[ -z "$(ls -A "$out/existing")" ] || fail "the existing folder was written into"
+
+echo "== a failed step and interrupted runs leave nothing under the final names"
+# A read error while hashing, from a sha256sum that fails on the archive.
+mkdir "$work/shim"
+cat >"$work/shim/sha256sum" <<'SH'
+#!/usr/bin/env bash
+for a in "$@"; do [ "$a" = data.xp3 ] && { echo "sha256sum: data.xp3: Input/output error" >&2; exit 1; }; done
+exec /usr/bin/sha256sum "$@"
+SH
+chmod +x "$work/shim/sha256sum"
+PATH="$work/shim:$PATH" VELNARI_RELEASE=$S bash "$make_patch" "$out/failed" "$in/data.xp3" 2>/dev/null &&
+    fail "a failed hash made a patch"
+nothing_left "$out/failed" "a failed hash"
+# Stopped while zipping, by TERM (the run cleans up) and by KILL (it cannot); either way no
+# folder or zip takes the final names, and the next run makes them.
+head -c 64000000 /dev/urandom >"$in/big.xp3"
+for signal in TERM KILL; do
+    VELNARI_RELEASE=$S setsid bash "$make_patch" "$out/stopped" "$in/big.xp3" >/dev/null 2>&1 &
+    runner=$!
+    zipping=""
+    for _ in $(seq 3000); do
+        zipping=$(ls -d "$out"/.stopped.part-*/stopped.zip 2>/dev/null || true)
+        [ -n "$zipping" ] && break
+        kill -0 "$runner" 2>/dev/null || break
+        sleep 0.01
+    done
+    [ -n "$zipping" ] || fail "the run ended before its zip was started"
+    kill -"$signal" -- "-$runner"
+    wait "$runner" 2>/dev/null && fail "a run stopped by $signal succeeded"
+    [ ! -e "$out/stopped" ] && [ ! -e "$out/stopped.zip" ] || fail "a run stopped by $signal left $(ls "$out")"
+    if [ "$signal" = TERM ]; then
+        nothing_left "$out/stopped" "a run stopped by TERM"
+    fi
+done
+VELNARI_RELEASE=$S bash "$make_patch" "$out/stopped" "$in/data.xp3" >/dev/null 2>"$work/stderr" ||
+    fail "a run after an interrupted one failed"
+grep -qF "left from an interrupted run" "$work/stderr" || fail "the leftover of the killed run was not named"
+rm -rf "$out"/.stopped.part-* "$in/big.xp3"
+
+echo "== progress on a terminal"
+script -qec "VELNARI_RELEASE='$S' bash '$make_patch' '$out/terminal' '$in/data.xp3' '$in/补丁.XP3'" /dev/null \
+    >"$work/terminal" </dev/null
+for want in "hashing 3/4 data.xp3" "zipping 3/5 data.xp3 100%" "checking 4/4 补丁.XP3 100%" "patch: "; do
+    grep -qF -- "$want" "$work/terminal" || { cat -A "$work/terminal"; fail "no \"$want\" on a terminal"; }
+done
+
+echo "== check_patch: ready, and what it catches"
+zip_tool() { # source.zip target.zip python-statements: rewrites the zip, one member at a time
+    /usr/bin/python3 - "$@" <<'PY'
+import hashlib, sys, zipfile
+source, target, edit = sys.argv[1:4]
+with zipfile.ZipFile(source) as z:
+    members = {m.filename: z.read(m) for m in z.infolist()}
+top = next(iter(members))
+def sums_line(name, data):
+    return "%s *%s\n" % (hashlib.sha256(data).hexdigest(), name)
+exec(edit)
+with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
+    for name, data in members.items():
+        z.writestr(name, data)
+PY
+}
+good="$out/Velnari Patch 1.2.zip"
+bash "$check_patch" --version "$VELNARI_VERSION" "$good" >"$work/stdout" || { cat "$work/stdout"; fail "a good patch is not ready"; }
+cat "$work/stdout"
+[ "$(tail -n 1 "$work/stdout")" = "ready to upload: $good" ] || fail "no ready line"
+grep -qF "VelnariPatchSetup.exe $version, signed by Velnari test signer" "$work/stdout" || fail "no version and signer"
+
+cp "$good" "$work/damaged.zip"
+# A byte in the middle of data.xp3's compressed bytes.
+offset=$(/usr/bin/python3 -c 'import sys, zipfile
+m = zipfile.ZipFile(sys.argv[1]).getinfo("Velnari Patch 1.2/data.xp3")
+print(m.header_offset + 30 + len(m.filename.encode()) + len(m.extra) + m.compress_size // 2)' "$good")
+byte=$(od -An -tu1 -j "$offset" -N1 "$work/damaged.zip" | tr -d ' ')
+printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$work/damaged.zip" bs=1 seek="$offset" conv=notrunc status=none
+head -c 100000 "$good" >"$work/truncated.zip"
+zip_tool "$good" "$work/wrong-sum.zip" "s = members[top + 'SHA256SUMS'].decode(); members[top + 'SHA256SUMS'] = s.replace(s.splitlines()[2][:8], '00000000').encode()"
+zip_tool "$good" "$work/unlisted.zip" "members[top + 'extra.xp3'] = b'more'"
+zip_tool "$good" "$work/missing.zip" "del members[top + 'data.xp3']"
+zip_tool "$good" "$work/escape.zip" "members['../escaped.xp3'] = b'out'"
+zip_tool "$good" "$work/two-folders.zip" "members['other/'] = b''"
+zip_tool "$good" "$work/unsigned.zip" "
+exe = open('$U/VelnariPatchSetup.exe', 'rb').read()
+members[top + 'VelnariPatchSetup.exe'] = exe
+members[top + 'SHA256SUMS'] = ''.join(sums_line(n[len(top):], d) for n, d in members.items() if n != top and not n.endswith('SHA256SUMS')).encode()"
+zip_tool "$good" "$work/resigned.zip" "
+exe = open('$work/resigned/VelnariPatchSetup.exe', 'rb').read()
+members[top + 'VelnariPatchSetup.exe'] = exe
+members[top + 'SHA256SUMS'] = ''.join(sums_line(n[len(top):], d) for n, d in members.items() if n != top and not n.endswith('SHA256SUMS')).encode()"
+while IFS='|' read -r zip options message; do
+    eval "opts=($options)"
+    if bash "$check_patch" "${opts[@]}" "$zip" >"$work/stdout" 2>&1; then
+        cat "$work/stdout"
+        fail "$zip passed"
+    fi
+    grep -qF -- "$message" "$work/stdout" || { cat "$work/stdout"; fail "$zip: no \"$message\""; }
+    tail -n 1 "$work/stdout" | grep -q "^NOT ready to upload: $zip" || fail "$zip: the last line is not the verdict"
+    tail -n 1 "$work/stdout"
+done <<EOF
+$work/damaged.zip||damaged.zip is damaged or incomplete: Bad CRC-32 for file 'Velnari Patch 1.2/data.xp3'
+$work/truncated.zip||truncated.zip is damaged or incomplete
+$work/wrong-sum.zip||data.xp3 does not match its line in SHA256SUMS
+$work/unlisted.zip||extra.xp3 is not listed in SHA256SUMS
+$work/missing.zip||data.xp3 is listed in SHA256SUMS but missing
+$work/escape.zip||would unpack outside its folder
+$work/two-folders.zip||not one folder
+$work/unsigned.zip||VelnariPatchSetup.exe is not signed
+$work/resigned.zip||the signature of VelnariPatchSetup.exe does not match its bytes
+$good|--version $other_version|is version $version, not $other_version
+$work/none.zip||there is no file
+EOF
+[ ! -e "$work/../escaped.xp3" ] || fail "a member was unpacked outside the temporary folder"
+echo "patch tools ok"

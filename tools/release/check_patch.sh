@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The publisher's last step before an upload: takes the patch zip as a player would, unpacked
+# into a temporary folder, and checks what the installer will check there, and more.
+#
+#   check_patch.sh [--version A.B.C.D] PATCH.zip
+#
+# The zip must unpack to one folder whose SHA256SUMS lists every other file in it and matches
+# each, with the program, NOTICES.txt and at least one .xp3 archive, all under names Windows
+# can create; the program must carry a signature that covers its bytes (and, with --version,
+# have that file version). It reports the program's version and signer, and its last line
+# says whether the patch is ready to upload (exit 0) or not (exit 1, the problems above it).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/patch_checks.sh"
+program=VelnariPatchSetup.exe
+
+usage() { echo "usage: check_patch.sh [--version A.B.C.D] PATCH.zip" >&2; exit 2; }
+want_version=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --version) [ $# -ge 2 ] || usage; want_version=$2; shift ;;
+    --version=*) want_version=${1#--version=} ;;
+    --) shift; break ;;
+    -*) usage ;;
+    *) break ;;
+  esac
+  shift
+done
+[ $# -eq 1 ] || usage
+zip=$1
+if [ -n "$want_version" ]; then
+  canonical=$(canonical_version "$want_version") || { echo "check_patch: --version $want_version is not four numbers a.b.c.d" >&2; exit 2; }
+  want_version=$canonical
+fi
+command -v osslsigncode >/dev/null || { echo "check_patch: osslsigncode is missing (bash scripts/setup.sh)" >&2; exit 2; }
+
+problems=()
+problem() { problems+=("$*"); echo "  problem: $*"; }
+verdict() {
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ready to upload: $zip"
+    exit 0
+  fi
+  echo "NOT ready to upload: $zip (${#problems[@]} problem$([ ${#problems[@]} -eq 1 ] || echo s): ${problems[0]}$([ ${#problems[@]} -eq 1 ] || echo "; ..."))"
+  exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+echo "check_patch: $zip"
+[ -f "$zip" ] || { problem "there is no file $zip"; verdict; }
+mkdir "$work/unpacked"
+if ! folder=$(/usr/bin/python3 "$here/patch_zip.py" unpack "$zip" "$work/unpacked" 2>"$work/errors"); then
+  problem "the zip cannot be unpacked: $(tail -n 1 "$work/errors")"
+  verdict
+fi
+dir="$work/unpacked/$folder"
+echo "  folder: $folder"
+
+check_names() {
+  local name why
+  why=$(windows_name_problem "$folder")
+  [ -z "$why" ] || problem "the folder name \"$folder\" $why"
+  for name in "$dir"/* "$dir"/.[!.]*; do
+    [ -e "$name" ] || continue
+    name=$(basename -- "$name")
+    why=$(windows_name_problem "$name")
+    [ -z "$why" ] || problem "the name \"$name\" $why"
+  done
+}
+
+check_contents() {
+  local archives=0 bytes=0 name
+  [ -f "$dir/$program" ] || problem "there is no $program"
+  [ -f "$dir/NOTICES.txt" ] || problem "there is no NOTICES.txt"
+  for name in "$dir"/*; do
+    [ -f "$name" ] || continue
+    case ${name,,} in
+      *.xp3) archives=$((archives + 1)); bytes=$((bytes + $(stat -c %s -- "$name")))
+        [ -s "$name" ] || problem "$(basename -- "$name") is empty" ;;
+    esac
+  done
+  [ $archives -gt 0 ] || problem "there is no .xp3 archive"
+  echo "  archives: $archives ($(human_size $bytes))"
+  local listed
+  if listed=$(/usr/bin/python3 "$here/patch_zip.py" check "$dir" 2>&1); then
+    echo "  SHA256SUMS: every file matches"
+  else
+    while IFS= read -r name; do problem "$name"; done <<<"$listed"
+  fi
+}
+
+check_program() {
+  [ -f "$dir/$program" ] || return 0
+  local version trust
+  if ! version=$(program_version "$dir/$program" 2>/dev/null); then
+    problem "the version of $program cannot be read"
+    version=unknown
+  fi
+  read_signature "$dir/$program"
+  case $signature in
+    signed)
+      trust="its certificate chain is not trusted on this machine, which may lack the issuer's root"
+      [ "$trusted" = yes ] && trust="its certificate chain is trusted on this machine"
+      echo "  program: $program $version, signed by $signer ($trust)" ;;
+    unsigned)
+      echo "  program: $program $version, not signed"
+      problem "$program is not signed" ;;
+    broken)
+      echo "  program: $program $version, signature broken"
+      problem "the signature of $program does not match its bytes" ;;
+  esac
+  if [ -n "$want_version" ] && [ "$version" != "$want_version" ]; then
+    problem "$program is version $version, not $want_version"
+  fi
+}
+
+check_names
+check_contents
+check_program
+verdict

@@ -1,0 +1,82 @@
+# What the publisher's scripts check in a patch: the program's file version and Authenticode
+# signature, and file names Windows can unpack. Sourced by make_patch.sh and check_patch.sh.
+
+program_version() { # exe: prints its file version a.b.c.d, from the version block
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+import pefile
+
+try:
+    pe = pefile.PE(sys.argv[1], fast_load=True)
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+except (OSError, pefile.PEFormatError) as e:
+    sys.exit("%s: %s" % (sys.argv[1], e))
+info = getattr(pe, "VS_FIXEDFILEINFO", None)
+if not info:
+    sys.exit("%s has no version block" % sys.argv[1])
+v = info[0]
+print("%d.%d.%d.%d" % (v.FileVersionMS >> 16, v.FileVersionMS & 0xFFFF, v.FileVersionLS >> 16, v.FileVersionLS & 0xFFFF))
+PY
+}
+
+canonical_version() { # a.b.c.d: prints it without leading zeros, or fails when it is no version
+  local IFS=. parts n out=()
+  [[ $1 =~ ^[0-9]{1,5}\.[0-9]{1,5}\.[0-9]{1,5}\.[0-9]{1,5}$ ]] || return 1
+  read -ra parts <<<"$1"
+  for n in "${parts[@]}"; do
+    (( 10#$n <= 65535 )) || return 1
+    out+=($((10#$n)))
+  done
+  echo "${out[*]}"
+}
+
+# Sets signature to signed, unsigned or broken, signer to the signing certificate's common name
+# (or its whole subject), and trusted to yes when this machine's certificate store vouches for
+# the chain. "signed" only needs the signature to cover these bytes: a publisher's code-signing
+# root is often missing from a Linux store, where Windows has it.
+read_signature() { # exe
+  local out current calculated subject
+  signature=broken signer="" trusted=no
+  out=$(osslsigncode verify -in "$1" 2>&1) || true
+  if grep -q "^No signature found" <<<"$out"; then
+    signature=unsigned
+    return
+  fi
+  current=$(sed -n 's/^Current message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$out")
+  calculated=$(sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$out")
+  subject=$(awk '/^Signer.s certificate:/ { found = 1 } found && /Subject:/ { sub(/^[ \t]*Subject: */, ""); print; exit }' <<<"$out")
+  signer=$(sed -n 's|.*/CN=\([^/]*\).*|\1|p' <<<"$subject")
+  signer=${signer:-$subject}
+  [ -n "$current" ] && [ "$current" = "$calculated" ] && ! grep -q MISMATCH <<<"$out" || return 0
+  signature=signed
+  grep -q "^Signature verification: ok" <<<"$out" && trusted=yes
+  return 0
+}
+
+human_size() { # bytes: prints them in KiB, MiB or GiB with one decimal
+  awk -v n="$1" 'BEGIN {
+    split("bytes KiB MiB GiB TiB", unit, " "); i = 1
+    while (n >= 1024 && i < 5) { n /= 1024; i++ }
+    printf(i == 1 ? "%d %s" : "%.1f %s", n, unit[i]) }'
+}
+
+# Prints why Windows could not create a file or folder of that name, or nothing. Explorer stops
+# unpacking at such a name, or makes a different one, so the installer would miss the archive.
+windows_name_problem() { # name
+  local name=$1 stem
+  if [ -z "$name" ]; then echo "is empty"; return; fi
+  if ! iconv -f UTF-8 -t UTF-8 <<<"$name" >/dev/null 2>&1; then echo "is not UTF-8 text"; return; fi
+  local LC_ALL=C
+  case $name in
+    *[\<\>:\"/\\\|\?\*]*) echo 'holds one of the characters <>:"/\|?*'; return ;;
+    *[[:cntrl:]]*) echo "holds a control character"; return ;;
+    *[.\ ]) echo "ends in a dot or a space"; return ;;
+  esac
+  # A device name stays a device with any extension after it, and with spaces before that.
+  stem=${name%%.*}
+  stem=${stem%"${stem##*[! ]}"}
+  case ${stem^^} in
+    CON | PRN | AUX | NUL | COM[0-9] | LPT[0-9] | COM¹ | COM² | COM³ | LPT¹ | LPT² | LPT³ | CONIN\$ | CONOUT\$)
+      echo "is the Windows device name $stem" ;;
+  esac
+}
