@@ -15,6 +15,61 @@ int hexValue(char c) {
     return -1;
 }
 
+// A byte no UTF-8 text holds: what a code unit that is not valid UTF-16 becomes on the way
+// to UTF-8, so that the line holding it is refused as a bad UTF-8 byte is.
+constexpr char notUtf8 = '\xFF';
+
+void appendUtf8(std::string& out, uint32_t u) {
+    if (u < 0x80) {
+        out += (char)u;
+    } else if (u < 0x800) {
+        out += (char)(0xC0 | (u >> 6));
+        out += (char)(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += (char)(0xE0 | (u >> 12));
+        out += (char)(0x80 | ((u >> 6) & 0x3F));
+        out += (char)(0x80 | (u & 0x3F));
+    } else {
+        out += (char)(0xF0 | (u >> 18));
+        out += (char)(0x80 | ((u >> 12) & 0x3F));
+        out += (char)(0x80 | ((u >> 6) & 0x3F));
+        out += (char)(0x80 | (u & 0x3F));
+    }
+}
+
+// Windows PowerShell 5.1 (`sha256sum ... > SHA256SUMS`, Out-File) and Notepad's "Unicode" save
+// UTF-16 with a byte-order mark. It is turned into UTF-8 so that one line reader serves both
+// encodings, and strictly: an unpaired surrogate, or half a code unit left at the end, refuses
+// its line instead of being guessed at. Each line break stays one line break, so a refusal
+// names the line the publisher's editor shows.
+std::string utf16ToUtf8(const std::string& bytes, size_t from, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size() - from);
+    auto unitAt = [&](size_t i) -> uint32_t {
+        uint32_t first = (uint8_t)bytes[i], second = (uint8_t)bytes[i + 1];
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    size_t i = from;
+    while (i + 1 < bytes.size()) {
+        uint32_t u = unitAt(i);
+        i += 2;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < bytes.size()) {
+            uint32_t low = unitAt(i);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                i += 2;
+                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF)
+            out += notUtf8;
+        else
+            appendUtf8(out, u);
+    }
+    if (i < bytes.size()) out += notUtf8;
+    return out;
+}
+
 void appendCodePoint(std::wstring& out, uint32_t u) {
     if (sizeof(wchar_t) == 2 && u > 0xFFFF) {
         u -= 0x10000;
@@ -65,6 +120,10 @@ bool decodeName(const std::string& bytes, size_t from, size_t to, std::wstring& 
     return !out.empty();
 }
 
+// Windows drops these from the end of a file name, so "data.xp3 " written by an editor or a
+// script names data.xp3; keeping them would refuse an archive the list visibly names.
+bool droppedAtNameEnd(char c) { return c == ' ' || c == '\t' || c == '.'; }
+
 // One line without its line break; false when it is not "<64 hex><"  " or " *"><name>".
 bool parseLine(const std::string& bytes, size_t from, size_t to, ChecksumEntry& entry) {
     if (to - from < hexDigits + 3) return false;
@@ -78,6 +137,7 @@ bool parseLine(const std::string& bytes, size_t from, size_t to, ChecksumEntry& 
     if (bytes[from + hexDigits] != ' ') return false;
     char mode = bytes[from + hexDigits + 1];
     if (mode != ' ' && mode != '*') return false;
+    while (to > from + hexDigits + 2 && droppedAtNameEnd(bytes[to - 1])) --to;
     return decodeName(bytes, from + hexDigits + 2, to, entry.name);
 }
 
@@ -92,11 +152,17 @@ bool sameFileName(const std::wstring& a, const std::wstring& b) {
     return true;
 }
 
-ChecksumList parseChecksumList(const std::string& bytes) {
+ChecksumList parseChecksumList(const std::string& file) {
     ChecksumList list;
+    // UTF-16 only with its byte-order mark: without one, nothing tells it from bytes that are
+    // no list at all, and such a file is refused at its first line.
+    const bool bigEndian = file.compare(0, 2, "\xFE\xFF") == 0;
+    const bool utf16 = bigEndian || file.compare(0, 2, "\xFF\xFE") == 0;
+    const std::string decoded = utf16 ? utf16ToUtf8(file, 2, bigEndian) : std::string();
+    const std::string& bytes = utf16 ? decoded : file;
     size_t start = 0;
     // Notepad saves UTF-8 with a byte-order mark.
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+    if (!utf16 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
     int line = 0;
     while (start < bytes.size()) {
         ++line;
@@ -104,7 +170,8 @@ ChecksumList parseChecksumList(const std::string& bytes) {
         size_t next = end == std::string::npos ? bytes.size() : end + 1;
         if (end == std::string::npos) end = bytes.size();
         if (end > start && bytes[end - 1] == '\r') --end;
-        if (end > start) {
+        // sha256sum -c skips a line that starts with "#"; so does the installer.
+        if (end > start && bytes[start] != '#') {
             ChecksumEntry entry;
             bool ok = parseLine(bytes, start, end, entry);
             for (size_t i = 0; ok && i < list.entries.size(); ++i)

@@ -1,15 +1,17 @@
 // SHA256SUMS beside the installer: the publisher's SHA-256 of every archive, in the format
 // sha256sum writes ("<64 hex digits><two spaces or space-asterisk><file name>", one a line,
-// LF or CR LF). Reading it and matching it to the archives is portable; the hashing itself
-// happens in the copy engine.
+// LF or CR LF), as UTF-8 or as the UTF-16 that Windows tools save. Reading it and matching it
+// to the archives is portable; the hashing itself happens in the copy engine.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "core/payload_file.h"
 
-// The manifest's own name, beside the installer.
+// The manifest's own name, beside the installer, and the name Notepad gives it by default
+// (Explorer hides the extension, so the publisher sees no difference); the first wins.
 constexpr const wchar_t* checksumFileName = L"SHA256SUMS";
+constexpr const wchar_t* checksumTextFileName = L"SHA256SUMS.txt";
 
 struct ChecksumEntry {
     std::wstring name;
@@ -21,9 +23,11 @@ struct ChecksumList {
     int badLine = 0;  // the first line (from 1) that is not a well-formed entry; 0 when none is
 };
 
-// Reads the whole text. Empty lines are skipped; any other line that is not an entry, a name
-// that is not UTF-8, or a name listed twice (letter case aside) makes the list unusable and
-// names that line.
+// Reads the whole file: UTF-8 with or without a byte-order mark, or UTF-16 in either byte
+// order when a byte-order mark says which. Empty lines and lines starting with "#" are
+// skipped; spaces, tabs and dots after a name are dropped, as Windows drops them from file
+// names. Any other line that is not an entry, text that is not valid in its encoding, or a
+// name listed twice (letter case aside) makes the list unusable and names that line.
 ChecksumList parseChecksumList(const std::string& bytes);
 
 // File names compared as Windows compares them in a folder; letters outside ASCII compare

@@ -59,17 +59,31 @@ void refuseChecksums(Preflight& check, const char* key, const std::wstring& deta
     check.detail = detail;
 }
 
+HANDLE openChecksumFile(const std::wstring& path, DWORD& error) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return file;
+}
+
 // Read afresh for every start, so a list the player replaced counts at the next try. Without
-// the file the archives are installed unchecked, as they always were.
+// either file the archives are installed unchecked, as they always were. Only a list that is
+// absent lets the other name count: one that cannot be opened is refused, never passed over.
 bool checkChecksums(Preflight& check) {
     for (PayloadFile& file : app.payload.files) file.sha256.clear();
-    const std::wstring path = app.selfDir + L"\\" + checksumFileName;
-    HANDLE list = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (list == INVALID_HANDLE_VALUE) {
-        DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) return true;
-        logLine(L"checksums: cannot open %s (%lu)", path.c_str(), code);
-        refuseChecksums(check, "errSumsRead", errorCodeDetail(code));
+    std::wstring path = app.selfDir + L"\\" + checksumFileName;
+    const std::wstring textPath = app.selfDir + L"\\" + checksumTextFileName;
+    DWORD openError = 0;
+    HANDLE list = openChecksumFile(path, openError);
+    if (openError == ERROR_FILE_NOT_FOUND) {
+        path = textPath;
+        list = openChecksumFile(path, openError);
+    } else if (!openError && GetFileAttributesW(textPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        logLine(L"checksums: %s used, %s ignored", checksumFileName, checksumTextFileName);
+    }
+    if (openError == ERROR_FILE_NOT_FOUND) return true;
+    if (openError) {
+        logLine(L"checksums: cannot open %s (%lu)", path.c_str(), openError);
+        refuseChecksums(check, "errSumsRead", errorCodeDetail(openError));
         return false;
     }
     LARGE_INTEGER size = {};

@@ -23,6 +23,19 @@ std::string upper(std::string s) {
     return s;
 }
 
+// The bytes Windows tools save for a text: UTF-16 with its byte-order mark.
+std::string utf16(const std::u16string& text, bool bigEndian = false, bool mark = true) {
+    std::string out = !mark ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        char high = (char)(unit >> 8), low = (char)(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+std::u16string widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
 TEST(ChecksumList, ReadsWhatSha256sumWrites) {
     struct Case {
         const char* what;
@@ -52,6 +65,50 @@ TEST(ChecksumList, ReadsWhatSha256sumWrites) {
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.entries[0].digest, bytesOf(emptyHex));
     EXPECT_EQ(list.entries[1].digest, bytesOf(abcHex));
+}
+
+// What publishers save on Windows: the list from a PowerShell redirect or Notepad's "Unicode",
+// comment lines, and names followed by spaces, tabs or dots, which Windows drops from a name.
+TEST(ChecksumList, ReadsListsAsSavedOnWindows) {
+    const std::u16string e = widen(emptyHex), a = widen(abcHex);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {"UTF-16LE with its mark, CR LF (PowerShell 5.1, Notepad)",
+         utf16(e + u"  data.xp3\r\n" + a + u" *patch1.xp3\r\n"), {L"data.xp3", L"patch1.xp3"}},
+        {"UTF-16BE with its mark", utf16(e + u"  data.xp3\n" + a + u"  patch1.xp3", true),
+         {L"data.xp3", L"patch1.xp3"}},
+        {"UTF-16 names outside ASCII and outside the first plane",
+         utf16(e + u"  \u8865\u4E01.xp3\r\n" + a + u"  \U0001F431.xp3\r\n"), {L"\u8865\u4E01.xp3", L"\U0001F431.xp3"}},
+        {"UTF-16, nothing but the mark", utf16(u""), {}},
+        {"comment lines", "# made by hand\n" + emptyHex + "  a.xp3\n#" + abcHex + "  b.xp3\n", {L"a.xp3"}},
+        {"comment right after the UTF-8 mark", "\xEF\xBB\xBF# list\r\n" + emptyHex + "  a.xp3\r\n", {L"a.xp3"}},
+        {"comment in UTF-16", utf16(u"# \u6821\u9A8C\r\n" + e + u"  a.xp3\r\n"), {L"a.xp3"}},
+        {"comment that is not UTF-8", "# \xFF\xFE\x01\n" + emptyHex + "  a.xp3\n", {L"a.xp3"}},
+        {"spaces after the name", emptyHex + "  data.xp3   \n", {L"data.xp3"}},
+        {"tab after the name, CR LF", emptyHex + "  data.xp3\t\r\n", {L"data.xp3"}},
+        {"dots, spaces and tabs after the name", emptyHex + " *data.xp3. \t.. \n", {L"data.xp3"}},
+        {"spaces inside the name stay", emptyHex + "  my patch  1.xp3 \n", {L"my patch  1.xp3"}},
+        {"dots inside the name stay", emptyHex + "  v1.2.xp3.\n", {L"v1.2.xp3"}},
+        {"UTF-16 name with spaces after it", utf16(e + u"  data.xp3 \t\r\n"), {L"data.xp3"}},
+    };
+    for (const Case& c : cases) {
+        ChecksumList list = parseChecksumList(c.text);
+        EXPECT_EQ(list.badLine, 0) << c.what;
+        std::vector<std::wstring> names;
+        for (const ChecksumEntry& entry : list.entries) names.push_back(entry.name);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+
+    // The list PowerShell wrote, with a space after one name, gives every archive its digest.
+    std::vector<PayloadFile> files = {{L"C:\\dl\\data.xp3", L"data.xp3", 10, ""},
+                                      {L"C:\\dl\\Patch2.XP3", L"Patch2.XP3", 10, ""}};
+    ChecksumList list = parseChecksumList(utf16(e + u"  data.xp3 \r\n" + a + u"  patch2.xp3\r\n"));
+    ASSERT_EQ(matchChecksums(list, files).key, "");
+    EXPECT_EQ(files[0].sha256, bytesOf(emptyHex));
+    EXPECT_EQ(files[1].sha256, bytesOf(abcHex));
 }
 
 TEST(ChecksumList, NamesTheFirstBadLine) {
@@ -84,6 +141,21 @@ TEST(ChecksumList, NamesTheFirstBadLine) {
         {"NUL inside", emptyHex + std::string("  a\0b.xp3\n", 10), 1},
         {"the same name twice", good + abcHex + "  GOOD.XP3\n", 2},
         {"a BOM not at the start", good + "\xEF\xBB\xBF" + good, 2},
+        {"a name of nothing but spaces and dots", good + emptyHex + "  . .\t\n", 2},
+        {"a name listed again with a space after it", good + abcHex + "  good.xp3 \n", 2},
+        {"a comment not at the line's start", good + " # note\n", 2},
+        {"UTF-16 without its mark", utf16(widen(good), false, false), 1},
+        {"UTF-16 unpaired high surrogate", utf16(widen(good) + widen(emptyHex) + u"  a\xD83D.xp3\r\n"), 2},
+        {"UTF-16 unpaired low surrogate", utf16(widen(good) + widen(emptyHex) + u"  a\xDC31.xp3\r\n"), 2},
+        {"UTF-16 surrogates in the wrong order", utf16(widen(emptyHex) + u"  \xDC31\xD83D.xp3"), 1},
+        {"UTF-16 high surrogate at the very end", utf16(widen(good) + widen(emptyHex) + u"  a.xp3\xD83D"), 2},
+        {"UTF-16 NUL in a name", utf16(widen(emptyHex) + std::u16string(u"  a\0.xp3", 8)), 1},
+        {"UTF-16 odd byte count, half a unit after the last line break", utf16(widen(good + emptyHex + "  a.xp3\n")) + "x", 3},
+        {"UTF-16 odd byte count, half a unit ending the last line", utf16(widen(good) + widen(emptyHex) + u"  a.xp3") + "\n", 2},
+        {"UTF-16 lines counted across comments and empty lines",
+         utf16(u"# list\r\n\r\n" + widen(good) + u"oops\r\n"), 4},
+        {"UTF-16 mark over UTF-8 text", "\xFF\xFE" + good, 1},
+        {"UTF-32 with its mark", std::string("\xFF\xFE\0\0", 4) + good, 1},
     };
     for (const Case& c : cases) {
         ChecksumList list = parseChecksumList(c.text);
