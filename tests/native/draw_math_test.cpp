@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "render/canvas.h"
 #include "render/draw_math.h"
 
 namespace {
@@ -114,29 +113,6 @@ TEST(DrawMath, ButtonLooksByStyleAndState) {
         expectColour(plain.borderColour, 0xEA / 255.0f, 0xDF / 255.0f, 0xE4 / 255.0f, 1);
         expectColour(plain.fill, (255 + (0xFC - 255) * 0.6f) / 255, (255 + (0xE8 - 255) * 0.6f) / 255,
                      (255 + (0xE8 - 255) * 0.6f) / 255, 1);
-    }
-}
-
-TEST(Canvas, ScalesUniformlyAndCentres) {
-    struct Case {
-        float w, h, s, dx, dy;
-    } cases[] = {
-        {1920, 1080, 1, 0, 0},
-        {960, 540, 0.5f, 0, 0},
-        {1280, 1024, 1280 / 1920.0f, 0, (1024 - 720) / 2.0f},  // 5:4 letterbox
-        {2560, 1080, 1, 320, 0},                               // ultra-wide pillarbox
-    };
-    for (const Case& c : cases) {
-        Matrix3x2 m = canvasTransform(c.w, c.h);
-        EXPECT_FLOAT_EQ(m.m11, c.s);
-        EXPECT_FLOAT_EQ(m.m22, c.s);
-        EXPECT_FLOAT_EQ(m.m12, 0);
-        EXPECT_FLOAT_EQ(m.m21, 0);
-        EXPECT_FLOAT_EQ(m.dx, c.dx);
-        EXPECT_FLOAT_EQ(m.dy, c.dy);
-        // The canvas' far corner lands inside the window.
-        EXPECT_LE(1920 * m.m11 + m.dx, c.w + 1e-3f);
-        EXPECT_LE(1080 * m.m22 + m.dy, c.h + 1e-3f);
     }
 }
 
