@@ -10,6 +10,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
+#include "install/sha256.h"
 #include "location/location.h"
 #include "render/strings.h"
 
@@ -121,6 +122,17 @@ bool checkChecksums(Preflight& check) {
     return true;
 }
 
+// The archives' SHA-256 comes from Windows; a system where it cannot be opened is told so before
+// anything is written, not after a whole copy with a number that looks like a Windows error.
+bool hashReady(Preflight& check) {
+    bool listed = false;
+    for (const PayloadFile& file : app.payload.files) listed = listed || !file.sha256.empty();
+    if (!listed || sha256Prepare()) return true;
+    logLine(L"checksums: no SHA-256 from bcrypt.dll (0x%08lx)", (unsigned long)sha256PrepareError());
+    refuseChecksums(check, "errSumsHash", L"");
+    return false;
+}
+
 }  // namespace
 
 Preflight checkInstall() {
@@ -131,6 +143,7 @@ Preflight checkInstall() {
         return check;
     }
     if (!checkChecksums(check)) return check;
+    if (!hashReady(check)) return check;
     if (!locationChosen(app) || (app.locationState != Forced && !isGameFolder(app.gamePath))) {
         check.verdict = PreflightNoTarget;
         return check;

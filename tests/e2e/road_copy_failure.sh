@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A copy that fails: another program keeps the game's old patch1.xp3 open without sharing, so
-# the install stops at that archive with the "in use" error sheet, the archive before it stays
-# installed and the old patch1.xp3 is untouched. Back returns to the main screen (Install works
+# the install stops before it replaces anything, with the "in use" error sheet: the archive
+# written before it is not moved in either, and both old archives are untouched. Back returns to the main screen (Install works
 # again at once); once the file is free, Retry runs the install again and it succeeds.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
@@ -24,11 +24,11 @@ skip_intro "$wid"
 # expect_failure <number of install lines before>
 expect_failure() {
     wait_log_count '  install -> ' "$1" 20 || { screenshot "$wid" "$TEST_ARTIFACTS/no-install.png"; fail "install did not start"; }
-    wait_log_count '  install failed: errInUse #5' "$failures" 30 || fail "no in-use failure"
-    wait_log_count '  error sheet: errInUse #5' "$failures" 10 || fail "no in-use error sheet"
+    wait_log_count '  install failed: errInUse #(5|32)' "$failures" 30 || fail "no in-use failure"
+    wait_log_count '  error sheet: errInUse #(5|32)' "$failures" 10 || fail "no in-use error sheet"
     failures=$((failures + 1))
-    grep -a '  installed ' "$(log_file)" | tail -n 1 | grep -aq 'installed data.xp3' || fail "data.xp3 not installed first"
-    cmp -s "$INSTALLER_DIR/data.xp3" "$GAME_DIR/data.xp3" || fail "data.xp3 differs after its copy"
+    grep -aq '  installed ' "$(log_file)" && fail "an archive was installed: $(grep -a '  installed ' "$(log_file)")"
+    [ "$(md5sum < "$GAME_DIR/data.xp3")" = "$old_data" ] || fail "the old data.xp3 was changed"
     [ "$(md5sum < "$GAME_DIR/patch1.xp3")" = "$old_patch" ] || fail "the old patch1.xp3 was changed"
     ls "$GAME_DIR" | grep -q hgtmp && fail "a temporary file was left behind"
     wait_sheet $ERROR_SHEET || fail "error sheet not drawn"

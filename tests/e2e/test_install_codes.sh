@@ -64,6 +64,8 @@ for row in "${cases[@]}"; do
         ;;
     "old patch1")
         [ "$(md5sum < "$target/patch1.xp3")" = "$old_patch" ] || fail "$what: the held archive was changed"
+        # Nothing is replaced when one archive cannot be: data.xp3, written before, stays old too.
+        [ "$(fingerprint "$target")" = "$before" ] || fail "$what: the target was changed"
         log_has_since "$lines" '  install failed: errInUse ' || fail "$what: not refused as in use"
         ;;
     untouched)
