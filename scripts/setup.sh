@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev googletest
-  mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
+  mingw-w64 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-noto-cjk
   lame sox libsox-fmt-mp3 libjpeg-turbo-progs file python3 python3-pefile osslsigncode openssl strace
 )

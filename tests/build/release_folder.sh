@@ -14,8 +14,8 @@ if ! cmp -s VelnariPatchSetup.exe "$VELNARI_WIN32/VelnariPatchSetup.exe"; then
 fi
 sha256sum --check --strict SHA256SUMS
 # NOTICES.txt carries the whole licence of the third-party code built into the program (the
-# minimp3 header and the npm package it comes from), and no longer the hashing libraries the
-# program dropped, nor a path on the build machine.
+# minimp3 header and the npm package it comes from, and the compiler's mingw-w64 runtime), and no
+# longer the hashing libraries the program dropped, nor a path on the build machine.
 /usr/bin/python3 - NOTICES.txt "$VELNARI_SOURCE/node_modules/minimp3" <<'PY'
 import sys
 
@@ -23,7 +23,8 @@ notices = open(sys.argv[1], encoding="utf-8").read()
 package = sys.argv[2]
 problems = []
 for what, text in [("the package's licence", open(package + "/LICENSE", encoding="utf-8").read().strip()),
-                   ("the header's dedication", "To the extent possible under law, the author(s) have dedicated")]:
+                   ("the header's dedication", "To the extent possible under law, the author(s) have dedicated"),
+                   ("the mingw-w64 runtime's licence", "2. Redistributions in binary form must reproduce the accompanying")]:
     if text not in notices:
         problems.append("NOTICES.txt lacks " + what)
 for name in ("libgcrypt", "gpg-error", "/usr/share/doc"):

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The shipped i686 program is a PE32 GUI executable, and it and the x86_64 program the tests run
-# import statically only from KnownDLLs and nothing newer than Windows 7.
+# import statically only from KnownDLLs and nothing newer than Windows 7, load the other system
+# DLLs they use late (bcrypt, d2d1, dwrite, winmm), and carry no library but Windows' own and
+# minimp3: no crypto library and no POSIX threads layer, whose licences would travel with them.
 set -euo pipefail
 exe="$VELNARI_WIN32/VelnariPatchSetup.exe"
 desc=$(file -b "$exe")
@@ -32,9 +34,25 @@ newer_than_windows7 = {
     "CreateFile2", "GetCurrentThreadStackLimits", "SetThreadDescription", "GetThreadDescription",
 }
 
+# What the system DLLs the program loads from the system folder itself are called.
+delay_loaded = {"bcrypt", "d2d1", "dwrite", "winmm"}
+# Traces that a static library left in the program: its source paths and its own messages.
+foreign = [b"libgcrypt", b"gpg-error", b"winpthreads", b"Libgcrypt"]
+
 problems = []
 for path in sys.argv[1:]:
     pe = pefile.PE(path)
+    data = open(path, "rb").read()
+    # Only the shipped program: the x86_64 one, which the tests run, is built with the POSIX
+    # thread model for GoogleTest.
+    for trace in foreign if path == sys.argv[1] else []:
+        if trace in data:
+            problems.append("%s: holds %s, a library that must not be linked in" % (path, trace.decode()))
+    for entry in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", []):
+        dll = entry.dll.decode().lower()
+        print("  loads late " + dll)
+        if not dll.endswith(".dll") or dll[:-4] not in delay_loaded:
+            problems.append("%s: loads %s late, which the program does not load from the system folder" % (path, dll))
     print(path)
     header = pe.OPTIONAL_HEADER
     for what, version in (("operating system", (header.MajorOperatingSystemVersion, header.MinorOperatingSystemVersion)),

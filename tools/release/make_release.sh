@@ -58,12 +58,18 @@ package_field() { # package.json field
 
 write_notices() { # file
   # minimp3 is the only third-party source compiled into the program: its header, from the npm
-  # package that package-lock.json pins. The header dedicates itself to the public domain; the
+  # package that package-lock.json pins. The compiler adds its runtime (below). The header dedicates itself to the public domain; the
   # package around it is under the MIT licence, whose text must travel with every copy.
   local package=$node_modules/minimp3 version dedication
   [ -r "$package/package.json" ] && [ -r "$package/LICENSE" ] && [ -r "$package/lib/minimp3.h" ] ||
     fail "no minimp3 package in $node_modules (bash scripts/setup.sh)"
   version=$(package_field "$package/package.json" version)
+  # The runtime's record of copyright from the package that holds the runtime the program was
+  # linked with (mingw-w64-i686-dev or -x86-64-dev).
+  local runtime_notice
+  runtime_notice=$(ls /usr/share/doc/mingw-w64-*-dev/copyright 2>/dev/null | head -n 1)
+  [ -n "$runtime_notice" ] && grep -q '^License: ZPL-2.1' "$runtime_notice" ||
+    fail "no copyright record of the mingw-w64 runtime (bash scripts/setup.sh)"
   # The comment that opens the header, as its authors wrote it.
   dedication=$(awk '/\/\*/ { inside = 1; next } inside && /\*\// { exit } inside' "$package/lib/minimp3.h")
   grep -q "public domain" <<<"$dedication" || fail "$package/lib/minimp3.h no longer opens with its public-domain dedication; read its licence again"
@@ -78,6 +84,14 @@ write_notices() { # file
     echo "==== the npm package minimp3 $version (LICENSE) ===="
     echo
     cat "$package/LICENSE"
+    echo
+    echo "==== the mingw-w64 runtime ===="
+    echo
+    echo "The compiler links the start-up code and C library helpers of the mingw-w64 runtime into"
+    echo "every program it builds. Their copyright and licences, as Debian's mingw-w64 packages"
+    echo "record them:"
+    echo
+    cat "$runtime_notice"
   } >"$1"
 }
 
