@@ -31,10 +31,12 @@
 # it (the copy's own cost); shown, as measured (there the hash's processor time is taken from
 # cores the software drawing already keeps busy).
 #
-# This machine's disk takes about 2 GB/s and the copies above run from and into memory, faster
-# than one core can compute SHA-256 (about 1.6 GB/s with the processor's SHA instructions): there
-# the hash, which must be complete before an archive is moved, sets the pace. A player's disk is
-# slower. So the bench ends with the same installer runs, started minimised with and without the
+# The hash is Windows' own (bcrypt.dll). Under Wine that is Wine's bcrypt, plain C code at about
+# 270 MB/s here, where Windows' own uses the processor's SHA instructions at well over 1 GB/s:
+# the rows with the list measure Wine's hash, not the program's. This machine's disk takes about
+# 2 GB/s and the copies above run from and into memory, faster than any one core computes SHA-256;
+# there the hash, which must be complete before an archive is moved, sets the pace. A player's
+# disk is slower. So the bench ends with the same installer runs, started minimised with and without the
 # list, and cp+sync beside them, on this disk held to VELNARI_BENCH_DISK_MBS (default 500 MB/s,
 # a SATA SSD; 0 leaves it out) for reading and for writing, the archives read from the disk rather
 # than from memory. That needs root and the kernel's blkio controller; without them it says so.
@@ -323,7 +325,7 @@ row "installer, minimised once shown" "$best_min"
 row "installer, window shown" "$best_shown"
 row "installer shown, with manifest" "$best_listed"
 row "started minimised, with manifest" "$best_started_listed"
-printf "%-32s %7.1f MiB/s (the SHA-256 alone, one thread, data in memory)\n" "SHA-256 (libgcrypt)" "$best_hash"
+printf "%-32s %7.1f MiB/s (the SHA-256 alone, one thread, data in memory)\n" "SHA-256 (bcrypt.dll)" "$best_hash"
 verdict "engine alone / cp+sync" "$best_cp" "$best_engine" 0.90
 verdict "engine alone / CopyFileExW" "$best_system" "$best_engine" 1.00
 verdict "engine alone / CopyFileExW each flushed" "$best_each" "$best_engine" 1.00

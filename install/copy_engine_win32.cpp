@@ -28,8 +28,13 @@ constexpr DWORD chunkSize = 2097152;
 constexpr DWORD writeCallSize = 262144;
 // The system keeps written data in its cache and writes it out when it likes; a flush at the end
 // of a large archive could then take tens of seconds on a slow disk, time in which a cancel is not
-// looked at. Flushing as the copy goes keeps that debt to what a disk writes in a moment.
-constexpr int64_t flushEvery = 67108864;
+// looked at. So the copy starts a flush every time this much more is written, on a thread and a
+// handle of its own while the writes go on, and waits for each before it starts the next: what
+// is not on the disk yet stays below twice this, a second or two of a slow disk's writing. (A
+// flush waited for in line with the writes made the copy a fifth slower, bench/install_speed.sh.)
+constexpr int64_t flushEvery = 33554432;
+// A flush that does not return after a cancel is given this long, then left to itself.
+constexpr DWORD cancelFlushWaitMs = 500;
 // A read that does not come back while the copy has already failed is given this long.
 constexpr DWORD failedReadWaitMs = 2000;
 // And this long once the system has been asked to cancel it.
@@ -107,8 +112,11 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
         return false;
     }
 
-    // CREATE_ALWAYS truncates a temp file left behind by an interrupted run.
-    HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // CREATE_ALWAYS truncates a temp file left behind by an interrupted run. Shared for writing
+    // only with the copy's own flush handle (opened next, before anyone else could), and for
+    // deletion so that a flush left to itself never keeps the file from being removed.
+    HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         CloseHandle(source);
@@ -143,10 +151,40 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
     // Hashing takes about as long as writing: on a thread of its own it runs beside the write of
     // the same chunk and the read of the next, instead of after either.
     PieceThread* hasher = verify ? startPieceThread() : nullptr;
+    // Without a handle of its own the flushes run in line on the copy's handle.
+    FlushRequest* flush = new FlushRequest();
+    flush->file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    PieceThread* flusher = flush->file != INVALID_HANDLE_VALUE ? startPieceThread() : new PieceThread();
+    if (flush->file == INVALID_HANDLE_VALUE) flush->file = out;
+    bool flushing = false;
     int current = 0;
     int64_t copied = 0, flushed = 0;
     bool ok = false;
-    bool readerStuck = false;
+    bool readerStuck = false, flusherStuck = false;
+    const std::atomic<int32_t> noStop{0};
+
+    // Waits for the flush under way. False when the install was cancelled meanwhile; a flush that
+    // has not returned a moment after the cancel is left to the flusher.
+    auto flushBack = [&] {
+        if (!flushing) return true;
+        if (waitPieceUnless(*flusher, job.cancel, INFINITE)) {
+            flushing = false;
+            return true;
+        }
+        if (!waitPieceUnless(*flusher, noStop, cancelFlushWaitMs)) {
+            if (abandonFlush(flush))
+                waitPiece(*flusher);
+            else
+                flusherStuck = true;
+        }
+        flushing = false;
+        return false;
+    };
+    auto startFlush = [&] {
+        beginFlush(*flusher, *flush);
+        flushing = true;
+    };
 
     // Waits for the read under way. False when it did not come back: the install was cancelled, or
     // (failing) the copy has failed already and the read would only delay saying so.
@@ -170,8 +208,20 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
                 fail(job, "errRead", file.fullPath);
                 break;
             }
-            if (!FlushFileBuffers(out)) {
-                fail(job, errorKeyFor(GetLastError()), L"");
+            // The last flush: everything written since the one before.
+            if (!flushBack()) {
+                fail(job, "cancel", L"");
+                break;
+            }
+            if (!flush->error) {
+                startFlush();
+                if (!flushBack()) {
+                    fail(job, "cancel", L"");
+                    break;
+                }
+            }
+            if (flush->error) {
+                fail(job, errorKeyFor(flush->error), L"");
                 break;
             }
             if (installSeams.afterFlush) installSeams.afterFlush(out);
@@ -212,9 +262,16 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
         if (verify) beginHash(*hasher, piece);
 
         DWORD writeError = writeAll(out, (const BYTE*)last.buffer, last.got);
+        bool stop = false;
         if (!writeError && copied + last.got - flushed >= flushEvery) {
-            if (!FlushFileBuffers(out)) writeError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-            flushed = copied + last.got;
+            if (!flushBack())
+                stop = true;
+            else if (flush->error)
+                writeError = flush->error;
+            else {
+                startFlush();
+                flushed = copied + last.got;
+            }
         }
         if (writeError) fail(job, errorKeyFor(writeError), errorCodeDetail(writeError));
 
@@ -227,7 +284,7 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
         job.bytesDone.store(bytesBefore + copied, std::memory_order_relaxed);
 
         if (writeError) break;
-        if (!read || job.cancel.load(std::memory_order_relaxed)) {
+        if (stop || !read || job.cancel.load(std::memory_order_relaxed)) {
             fail(job, "cancel", L"");
             break;
         }
@@ -235,6 +292,13 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
     }
 
     stopPieceThread(hasher);
+    // A flush may still be under way when the copy failed: it ends before its handle closes.
+    if (!flusherStuck && flushing) waitPiece(*flusher);
+    if (!flusherStuck) {
+        stopPieceThread(flusher);
+        if (flush->file != out) CloseHandle(flush->file);
+        delete flush;
+    }
     if (!readerStuck) {
         stopPieceThread(reader);
         for (BYTE* buffer : chunks->buffers)

@@ -23,6 +23,14 @@ struct HashRequest {
     DWORD size = 0;
 };
 
+// A flush of the temp file through a handle of its own, so that the next writes go on while the
+// system writes out the ones before.
+struct FlushRequest {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = 0;
+    std::atomic<int> state{0};  // 0: under way or idle; 1: left to the flusher; 2: returned
+};
+
 struct PieceThread {
     HANDLE thread = nullptr;     // none: every piece is done on the caller's thread
     HANDLE requested = nullptr;  // auto-reset: a piece waits for the thread
@@ -40,6 +48,7 @@ PieceThread* startPieceThread();
 // piece is back; one piece at a time.
 void beginRead(PieceThread& helper, ReadRequest& request);
 void beginHash(PieceThread& helper, HashRequest& request);
+void beginFlush(PieceThread& helper, FlushRequest& request);
 void waitPiece(PieceThread& helper);
 // Waits for the piece while looking at `stop` a few times a second, at most `milliseconds`
 // (INFINITE: as long as it takes). False when the piece is still out: stop was set, or the time ran out.
@@ -49,4 +58,8 @@ bool waitPieceUnless(PieceThread& helper, const std::atomic<int32_t>& stop, DWOR
 // request and everything the request points at then stay the piece's until it returns, for the
 // rest of the process: never stop or free them.
 bool cancelStuckPiece(PieceThread& helper, DWORD milliseconds);
+// A flush the copy stops waiting for (it was cancelled): whichever of the copy and the flusher
+// comes last closes the request's handle and frees the request. True when the flush had returned
+// already: the helper is then free again once waitPiece returns, and the request is the caller's.
+bool abandonFlush(FlushRequest* request);
 void stopPieceThread(PieceThread* helper);

@@ -3,7 +3,8 @@
 # first archive is written, while its last data is flushed, while the second is written. The
 # game keeps every archive it had, no temporary file stays, and the program ends with the code
 # of a cancel. The slow disk is strace holding every write into a temporary file for 10 ms (the
-# engine writes 256 KiB a call: about 25 MiB/s) and every flush of one for a second.
+# engine writes 256 KiB a call: about 25 MiB/s) and every flush of one for a second; the archives
+# are large enough for a flush during the copy as well as the last one.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 source "$(dirname "$0")/../harness/driving.sh"
@@ -15,7 +16,7 @@ game="$root/game"
 mkdir -p "$dist" "$root/old"
 cp "$VELNARI_EXE" "$dist/"
 archives=(data.xp3 patch1.xp3 patch2.xp3)
-size=$((24 * 1048576))
+size=$((40 * 1048576))
 for f in "${archives[@]}"; do
     head -c "$size" /dev/urandom > "$dist/$f"
     head -c 1M /dev/urandom > "$root/old/$f"
