@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/utf8.h"
 #include "install/install_math.h"
 
 namespace {
@@ -18,24 +19,6 @@ int hexValue(char c) {
 // A byte no UTF-8 text holds: what a code unit that is not valid UTF-16 becomes on the way
 // to UTF-8, so that the line holding it is refused as a bad UTF-8 byte is.
 constexpr char notUtf8 = '\xFF';
-
-void appendUtf8(std::string& out, uint32_t u) {
-    if (u < 0x80) {
-        out += (char)u;
-    } else if (u < 0x800) {
-        out += (char)(0xC0 | (u >> 6));
-        out += (char)(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += (char)(0xE0 | (u >> 12));
-        out += (char)(0x80 | ((u >> 6) & 0x3F));
-        out += (char)(0x80 | (u & 0x3F));
-    } else {
-        out += (char)(0xF0 | (u >> 18));
-        out += (char)(0x80 | ((u >> 12) & 0x3F));
-        out += (char)(0x80 | ((u >> 6) & 0x3F));
-        out += (char)(0x80 | (u & 0x3F));
-    }
-}
 
 // Windows PowerShell 5.1 (`sha256sum ... > SHA256SUMS`, Out-File) and Notepad's "Unicode" save
 // UTF-16 with a byte-order mark. It is turned into UTF-8 so that one line reader serves both

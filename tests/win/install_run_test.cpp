@@ -72,16 +72,6 @@ protected:
 
 std::string narrow(const std::wstring& w) { return toUtf8(w); }
 
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // The digest a SHA256SUMS would list for the file.
 std::string sha256Of(const std::wstring& path) {
     std::string bytes = readAll(path);

@@ -4,18 +4,11 @@
 #include <string>
 
 #include "install/sha256.h"
+#include "tests/win/file_fixture.h"
+
+using filefix::hexOf;
 
 namespace {
-
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 // The copy engine feeds the hash in pieces of whatever length a read returned, so the digest
 // must not depend on where the pieces are cut. Known answers from FIPS 180-2.
