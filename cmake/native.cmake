@@ -14,8 +14,11 @@ set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+include(${CMAKE_SOURCE_DIR}/cmake/hdiffpatch.cmake)
+
 add_library(velnari_core STATIC ${VELNARI_PORTABLE_SOURCES})
 target_include_directories(velnari_core PUBLIC ${CMAKE_SOURCE_DIR} ${MINIMP3_INCLUDE_DIR})
+target_link_libraries(velnari_core PUBLIC velnari_hpatch)
 target_compile_options(velnari_core PRIVATE -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # Coverage feedback for the fuzz targets, which link this library; inert elsewhere.
@@ -25,6 +28,9 @@ endif()
 file(GLOB native_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/native/*.cpp")
 add_executable(native_tests ${native_tests})
 target_link_libraries(native_tests PRIVATE velnari_core GTest::gtest_main GTest::gmock)
+# The delta tests make their deltas with the publisher's tool, as a publisher would.
+add_dependencies(native_tests hdiffz)
+target_compile_definitions(native_tests PRIVATE VELNARI_HDIFFZ="$<TARGET_FILE:hdiffz>")
 include(GoogleTest)
 gtest_discover_tests(native_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 
@@ -58,6 +64,7 @@ foreach(arch x86_64 i686)
       -DCMAKE_BUILD_TYPE=Release
       -DVELNARI_ASSET_DIR=${VELNARI_ASSET_DIR}
       -DVELNARI_NODE_MODULES=${VELNARI_NODE_MODULES}
+      -DVELNARI_HDIFFPATCH_DIR=${VELNARI_HDIFFPATCH_DIR}
       -DVELNARI_VERSION=${VELNARI_VERSION}
       -DVELNARI_WIN_TESTS=$<IF:$<STREQUAL:${arch},x86_64>,ON,OFF>
     INSTALL_COMMAND ""

@@ -10,8 +10,11 @@ set(VELNARI_WIN_LIBS ${VELNARI_DELAY_LOAD_LIBS} windowscodecs ole32 oleaut32 uui
 set(VELNARI_WIN_FLAGS -municode -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601)
 set(VELNARI_STATIC -static -static-libgcc -static-libstdc++)
 
+include(${CMAKE_SOURCE_DIR}/cmake/hdiffpatch.cmake)
+
 add_library(velnari_core STATIC ${VELNARI_PORTABLE_SOURCES})
 target_include_directories(velnari_core PUBLIC ${CMAKE_SOURCE_DIR} ${MINIMP3_INCLUDE_DIR})
+target_link_libraries(velnari_core PUBLIC velnari_hpatch)
 target_compile_options(velnari_core PUBLIC ${VELNARI_WIN_FLAGS} PRIVATE -Wall -Wextra)
 
 list(FILTER VELNARI_WIN32_SOURCES EXCLUDE REGEX "/app/main_win32\\.cpp$")
