@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "install/patch_list.h"
+
+namespace {
+
+// SHA-256 of no bytes, and of "abc".
+const std::string emptyHex = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const std::string abcHex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+std::string bytesOf(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i < hex.size(); i += 2) out += (char)std::stoi(hex.substr(i, 2), nullptr, 16);
+    return out;
+}
+
+const std::string head = "velnari-patch 1\n";
+std::string whole(const std::string& name, const std::string& size = "1048576") {
+    return name + "\t" + size + "\t" + abcHex + "\n";
+}
+std::string delta(const std::string& name, const std::string& deltaName, const std::string& baseSize = "1000") {
+    return name + "\t2000\t" + abcHex + "\t" + baseSize + "\t" + emptyHex + "\t" + deltaName + "\n";
+}
+
+TEST(PatchList, ReadsWholeAndDeltaLines) {
+    PatchList list = parsePatchList(head + whole("patch1.xp3") + delta("data.xp3", "data.xp3.delta"));
+    ASSERT_EQ(list.badLine, 0);
+    ASSERT_EQ(list.entries.size(), 2u);
+    const PatchListEntry& w = list.entries[0];
+    EXPECT_EQ(w.name, L"patch1.xp3");
+    EXPECT_EQ(w.size, 1048576u);
+    EXPECT_EQ(w.sha256, bytesOf(abcHex));
+    EXPECT_FALSE(w.delta);
+    EXPECT_TRUE(w.deltaName.empty());
+    const PatchListEntry& d = list.entries[1];
+    EXPECT_EQ(d.name, L"data.xp3");
+    EXPECT_EQ(d.size, 2000u);
+    EXPECT_TRUE(d.delta);
+    EXPECT_EQ(d.baseSize, 1000u);
+    EXPECT_EQ(d.baseSha256, bytesOf(emptyHex));
+    EXPECT_EQ(d.deltaName, L"data.xp3.delta");
+}
+
+TEST(PatchList, AcceptsWhatEditorsAndTheToolWrite) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {"CR LF", "velnari-patch 1\r\n" + std::string("a.xp3\t5\t") + abcHex + "\r\n", {L"a.xp3"}},
+        {"byte-order mark", "\xEF\xBB\xBF" + head + whole("a.xp3"), {L"a.xp3"}},
+        {"no line break at the end", head + "a.xp3\t5\t" + abcHex, {L"a.xp3"}},
+        {"format line alone", "velnari-patch 1", {}},
+        {"empty and comment lines", head + "\n# made by make_patch.sh\n" + whole("a.xp3") + "\r\n", {L"a.xp3"}},
+        {"upper-case digits", head + "a.xp3\t5\t" + std::string(64, 'F') + "\n", {L"a.xp3"}},
+        {"UTF-8 names with spaces", head + delta("\xE8\xA1\xA5 \xE4\xB8\x81.xp3", "\xE8\xA1\xA5 \xE4\xB8\x81.delta"),
+         {L"\u8865 \u4E01.xp3"}},
+        {"largest size", head + whole("a.xp3", "9223372036854775807"), {L"a.xp3"}},
+    };
+    for (const Case& c : cases) {
+        PatchList list = parsePatchList(c.text);
+        EXPECT_EQ(list.badLine, 0) << c.what;
+        std::vector<std::wstring> names;
+        for (const PatchListEntry& e : list.entries) names.push_back(e.name);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+}
+
+// Each refusal names its line and leaves no entries: a list that is wrong anywhere is not used.
+TEST(PatchList, RefusesAnyMalformedLineByItsNumber) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int badLine;
+    } cases[] = {
+        {"empty file", "", 1},
+        {"no format line", whole("a.xp3"), 1},
+        {"format line with a trailing space", "velnari-patch 1 \n" + whole("a.xp3"), 1},
+        {"UTF-16", std::string("\xFF\xFEv\0", 4), 1},
+        {"four fields", head + "a.xp3\t5\t" + abcHex + "\t7\n", 2},
+        {"spaces for tabs", head + "a.xp3 5 " + abcHex + "\n", 2},
+        {"empty field", head + "a.xp3\t\t" + abcHex + "\n", 2},
+        {"size 0", head + whole("a.xp3", "0"), 2},
+        {"leading zero", head + whole("a.xp3", "05"), 2},
+        {"sign", head + whole("a.xp3", "+5"), 2},
+        {"size past 2^63", head + whole("a.xp3", "9223372036854775808"), 2},
+        {"size past 2^64", head + whole("a.xp3", "18446744073709551617"), 2},
+        {"short digest", head + "a.xp3\t5\t" + abcHex.substr(1) + "\n", 2},
+        {"digest not hex", head + "a.xp3\t5\t" + std::string(64, 'g') + "\n", 2},
+        {"base size 0", head + delta("a.xp3", "a.delta", "0"), 2},
+        {"archive not .xp3", head + whole("a.txt"), 2},
+        {"delta named .xp3", head + delta("a.xp3", "a.new.xp3"), 2},
+        {"name a path", head + delta("a.xp3", "..\\..\\Windows\\a.delta"), 2},
+        {"name a Unix path", head + whole("x/a.xp3"), 2},
+        {"drive", head + delta("a.xp3", "C:a.delta"), 2},
+        {"device", head + delta("a.xp3", "con.delta"), 2},
+        {"device, another case", head + whole("Com1.xp3"), 2},
+        {"trailing dot", head + delta("a.xp3", "a.delta."), 2},
+        {"trailing space", head + delta("a.xp3", "a.delta "), 2},
+        {"dot dot", head + delta("a.xp3", ".."), 2},
+        {"control character", head + whole("a\x01.xp3"), 2},
+        {"not UTF-8", head + whole("a\xFF.xp3"), 2},
+        {"overlong UTF-8", head + whole("a\xC0\xAE.xp3"), 2},
+        {"surrogate in UTF-8", head + whole("a\xED\xA0\x80.xp3"), 2},
+        {"archive twice, other case", head + whole("a.xp3") + "\n" + whole("A.XP3"), 4},
+        {"delta file twice", head + delta("a.xp3", "x.delta") + delta("b.xp3", "X.DELTA"), 3},
+        {"bad line after good ones", head + whole("a.xp3") + whole("b.xp3") + "junk\n", 4},
+    };
+    for (const Case& c : cases) {
+        PatchList list = parsePatchList(c.text);
+        EXPECT_EQ(list.badLine, c.badLine) << c.what;
+        EXPECT_TRUE(list.entries.empty()) << c.what;
+        EXPECT_FALSE(list.newerFormat) << c.what;
+    }
+}
+
+TEST(PatchList, TellsALaterFormatFromABrokenOne) {
+    for (const char* line : {"velnari-patch 2", "velnari-patch 17"}) {
+        PatchList list = parsePatchList(std::string(line) + "\n" + whole("a.xp3"));
+        EXPECT_EQ(list.badLine, 1) << line;
+        EXPECT_TRUE(list.newerFormat) << line;
+    }
+    for (const char* line : {"velnari-patch 0", "velnari-patch x", "velnari-patch"})
+        EXPECT_FALSE(parsePatchList(std::string(line) + "\n").newerFormat) << line;
+}
+
+}  // namespace
