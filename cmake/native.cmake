@@ -21,8 +21,9 @@ target_include_directories(velnari_core PUBLIC ${CMAKE_SOURCE_DIR} ${MINIMP3_INC
 target_link_libraries(velnari_core PUBLIC velnari_hpatch)
 target_compile_options(velnari_core PRIVATE -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # Coverage feedback for the fuzz targets, which link this library; inert elsewhere.
+  # Coverage feedback for the fuzz targets, which link these libraries; inert elsewhere.
   target_compile_options(velnari_core PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(velnari_hpatch PRIVATE -fsanitize=fuzzer-no-link)
 endif()
 
 file(GLOB native_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/native/*.cpp")
