@@ -7,14 +7,6 @@
 
 namespace {
 
-constexpr size_t hexDigits = 64;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // A byte no UTF-8 text holds: what a code unit that is not valid UTF-16 becomes on the way
 // to UTF-8, so that the line holding it is refused as a bad UTF-8 byte is.
@@ -53,53 +45,11 @@ std::string utf16ToUtf8(const std::string& bytes, size_t from, bool bigEndian) {
     return out;
 }
 
-void appendCodePoint(std::wstring& out, uint32_t u) {
-    if (sizeof(wchar_t) == 2 && u > 0xFFFF) {
-        u -= 0x10000;
-        out += (wchar_t)(0xD800 + (u >> 10));
-        out += (wchar_t)(0xDC00 + (u & 0x3FF));
-    } else {
-        out += (wchar_t)u;
-    }
-}
-
-// Strict UTF-8: a name that is not (overlong forms, surrogates, stray bytes) cannot be the
-// name of a file the publisher listed on purpose, so the line is refused rather than guessed.
-// Control characters are refused too: no archive name holds one.
+// Control characters are refused as well as what is not strict UTF-8: no archive name holds one.
 bool decodeName(const std::string& bytes, size_t from, size_t to, std::wstring& out) {
-    out.clear();
-    size_t i = from;
-    while (i < to) {
-        uint8_t b = (uint8_t)bytes[i];
-        uint32_t u;
-        size_t extra;
-        if (b < 0x80) {
-            u = b;
-            extra = 0;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            u = b & 0x1F;
-            extra = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            u = b & 0x0F;
-            extra = 2;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            u = b & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (to - i - 1 < extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            uint8_t c = (uint8_t)bytes[i + k];
-            if ((c & 0xC0) != 0x80) return false;
-            u = (u << 6) | (c & 0x3F);
-        }
-        if ((extra == 2 && u < 0x800) || (extra == 3 && (u < 0x10000 || u > 0x10FFFF))) return false;
-        if (u >= 0xD800 && u <= 0xDFFF) return false;
-        if (u < 0x20 || u == 0x7F) return false;
-        appendCodePoint(out, u);
-        i += 1 + extra;
-    }
+    if (!decodeUtf8(bytes, from, to, out)) return false;
+    for (wchar_t c : out)
+        if ((uint32_t)c < 0x20 || c == 0x7F) return false;
     return !out.empty();
 }
 
@@ -109,24 +59,37 @@ bool droppedAtNameEnd(char c) { return c == ' ' || c == '\t' || c == '.'; }
 
 // One line without its line break; false when it is not "<64 hex><"  " or " *"><name>".
 bool parseLine(const std::string& bytes, size_t from, size_t to, ChecksumEntry& entry) {
-    if (to - from < hexDigits + 3) return false;
-    entry.digest.clear();
-    for (size_t i = 0; i < hexDigits; i += 2) {
-        int high = hexValue(bytes[from + i]);
-        int low = hexValue(bytes[from + i + 1]);
-        if (high < 0 || low < 0) return false;
-        entry.digest += (char)(high * 16 + low);
-    }
-    if (bytes[from + hexDigits] != ' ') return false;
-    char mode = bytes[from + hexDigits + 1];
+    if (to - from < sha256HexDigits + 3) return false;
+    if (!readHexDigest(bytes, from, entry.digest)) return false;
+    if (bytes[from + sha256HexDigits] != ' ') return false;
+    char mode = bytes[from + sha256HexDigits + 1];
     if (mode != ' ' && mode != '*') return false;
-    while (to > from + hexDigits + 2 && droppedAtNameEnd(bytes[to - 1])) --to;
-    return decodeName(bytes, from + hexDigits + 2, to, entry.name);
+    while (to > from + sha256HexDigits + 2 && droppedAtNameEnd(bytes[to - 1])) --to;
+    return decodeName(bytes, from + sha256HexDigits + 2, to, entry.name);
 }
 
 wchar_t foldAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? (wchar_t)(c - L'a' + L'A') : c; }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
+
+bool readHexDigest(const std::string& text, size_t from, std::string& digest) {
+    digest.clear();
+    if (text.size() < from || text.size() - from < sha256HexDigits) return false;
+    for (size_t i = 0; i < sha256HexDigits; i += 2) {
+        int high = hexValue(text[from + i]);
+        int low = hexValue(text[from + i + 1]);
+        if (high < 0 || low < 0) return false;
+        digest += (char)(high * 16 + low);
+    }
+    return true;
+}
 
 bool sameFileName(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;

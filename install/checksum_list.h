@@ -3,6 +3,7 @@
 // LF or CR LF), as UTF-8 or as the UTF-16 that Windows tools save. Reading it and matching it
 // to the archives is portable; the hashing itself happens in the copy engine.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct ChecksumList {
 // names. Any other line that is not an entry, text that is not valid in its encoding, or a
 // name listed twice (letter case aside) makes the list unusable and names that line.
 ChecksumList parseChecksumList(const std::string& bytes);
+
+// A SHA-256 as sha256sum writes it: 64 hex digits, either case.
+constexpr size_t sha256HexDigits = 64;
+// The 32 bytes the 64 hex digits at text[from] stand for; false when they are not all there.
+bool readHexDigest(const std::string& text, size_t from, std::string& digest);
 
 // File names compared as Windows compares them in a folder; letters outside ASCII compare
 // exactly, so a name that only differs there counts as another file (and is refused, never

@@ -1,29 +1,15 @@
 #include "install/patch_list.h"
 
+#include "core/utf8.h"
 #include "install/checksum_list.h"
 #include "install/install_math.h"
 
 namespace {
 
-constexpr size_t hexDigits = 64;
 constexpr uint64_t largestSize = 0x7FFFFFFFFFFFFFFFull;  // what a file size holds on Windows
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool parseDigest(const std::string& field, std::string& digest) {
-    if (field.size() != hexDigits) return false;
-    digest.clear();
-    for (size_t i = 0; i < hexDigits; i += 2) {
-        int high = hexValue(field[i]), low = hexValue(field[i + 1]);
-        if (high < 0 || low < 0) return false;
-        digest += (char)(high * 16 + low);
-    }
-    return true;
+    return field.size() == sha256HexDigits && readHexDigest(field, 0, digest);
 }
 
 // Decimal digits only, no sign and no leading zero: one spelling for each size.
@@ -35,53 +21,6 @@ bool parseSize(const std::string& field, uint64_t& size) {
         size = size * 10 + (uint64_t)(c - '0');
     }
     return size <= largestSize;
-}
-
-void appendCodePoint(std::wstring& out, uint32_t u) {
-    if (sizeof(wchar_t) == 2 && u > 0xFFFF) {
-        u -= 0x10000;
-        out += (wchar_t)(0xD800 + (u >> 10));
-        out += (wchar_t)(0xDC00 + (u & 0x3FF));
-    } else {
-        out += (wchar_t)u;
-    }
-}
-
-// Strict UTF-8 (no overlong forms, surrogates or stray bytes), as the publisher's tool writes it.
-bool decodeUtf8(const std::string& bytes, std::wstring& out) {
-    out.clear();
-    size_t i = 0;
-    while (i < bytes.size()) {
-        uint8_t b = (uint8_t)bytes[i];
-        uint32_t u;
-        size_t extra;
-        if (b < 0x80) {
-            u = b;
-            extra = 0;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            u = b & 0x1F;
-            extra = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            u = b & 0x0F;
-            extra = 2;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            u = b & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i - 1 < extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            uint8_t c = (uint8_t)bytes[i + k];
-            if ((c & 0xC0) != 0x80) return false;
-            u = (u << 6) | (c & 0x3F);
-        }
-        if ((extra == 2 && u < 0x800) || (extra == 3 && (u < 0x10000 || u > 0x10FFFF))) return false;
-        if (u >= 0xD800 && u <= 0xDFFF) return false;
-        appendCodePoint(out, u);
-        i += 1 + extra;
-    }
-    return true;
 }
 
 bool isDeviceName(const std::wstring& name) {
@@ -98,7 +37,7 @@ bool isDeviceName(const std::wstring& name) {
 // Windows would drop or refuse. A name from the list is joined to a folder, so anything else
 // would reach a file the list has no business with.
 bool parseFileName(const std::string& field, std::wstring& name) {
-    if (!decodeUtf8(field, name) || name.empty()) return false;
+    if (!decodeUtf8(field, 0, field.size(), name) || name.empty()) return false;
     for (wchar_t c : name) {
         if ((uint32_t)c < 0x20 || c == 0x7F) return false;
         for (wchar_t bad : std::wstring(L"<>:\"/\\|?*"))
