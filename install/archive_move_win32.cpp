@@ -8,15 +8,9 @@
 #include "install/install_math.h"
 #include "install/install_seams_win32.h"
 
-namespace {
-
-std::wstring targetPath(const InstallJob& job, const PayloadFile& file) { return job.target + L"\\" + file.name; }
-
-}  // namespace
-
 bool targetsReplaceable(InstallJob& job) {
     for (const PayloadFile& file : job.files) {
-        const std::wstring dest = targetPath(job, file);
+        const std::wstring dest = payloadTargetPath(job, file);
         // Replacing a file deletes it: a program that holds it open without sharing deletion (the
         // game, a scanner, a player's hex editor) makes the move fail, and so does this open.
         HANDLE held = CreateFileW(dest.c_str(), DELETE | FILE_READ_ATTRIBUTES,
@@ -41,7 +35,7 @@ bool targetsReplaceable(InstallJob& job) {
 }
 
 bool movePayloadTemp(InstallJob& job, const PayloadFile& file) {
-    const std::wstring dest = targetPath(job, file);
+    const std::wstring dest = payloadTargetPath(job, file);
     const std::wstring temp = payloadTempPath(job, file);
     DWORD oldAttributes = GetFileAttributesW(dest.c_str());
     bool clearedReadOnly = false;

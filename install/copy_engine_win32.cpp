@@ -86,12 +86,16 @@ struct Chunks {
 
 }  // namespace
 
+std::wstring payloadTargetPath(const InstallJob& job, const PayloadFile& file) {
+    return job.target + L"\\" + file.name;
+}
+
 std::wstring payloadTempPath(const InstallJob& job, const PayloadFile& file) {
-    return job.target + L"\\" + file.name + tempNameSuffix;
+    return payloadTargetPath(job, file) + tempNameSuffix;
 }
 
 bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBefore) {
-    const std::wstring dest = job.target + L"\\" + file.name;
+    const std::wstring dest = payloadTargetPath(job, file);
     const std::wstring temp = payloadTempPath(job, file);
 
     if (sameFile(dest, file.fullPath)) {

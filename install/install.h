@@ -71,6 +71,7 @@ Relaunch relaunchElevated();
 
 // Worker side. An install is all or nothing: every archive is written to its temp file and
 // checked first; only then do the temps replace the archives, one short move each.
+std::wstring payloadTargetPath(const InstallJob& job, const PayloadFile& file);
 std::wstring payloadTempPath(const InstallJob& job, const PayloadFile& file);
 // The archive's temp file written, flushed, its length and (with a digest) its SHA-256 checked.
 // False with the job's error key and detail set and no temp file left.

@@ -16,6 +16,15 @@ DWORD WINAPI workerMain(void* parameter) {
     return 0;
 }
 
+// A cancel is reported as such, never as what the next step would have met (a disk that is
+// nearly full, say).
+bool cancelled(InstallJob& job) {
+    if (!job.cancel.load(std::memory_order_relaxed)) return false;
+    job.errorKey = "cancel";
+    job.errorDetail.clear();
+    return true;
+}
+
 }  // namespace
 
 void installWorker(InstallJob& job) {
@@ -23,15 +32,7 @@ void installWorker(InstallJob& job) {
     int64_t before = 0;
     bool failed = false;
     for (const PayloadFile& file : job.files) {
-        // Looked at before each archive is opened and sized: a cancel is never reported as what
-        // the next archive would have met (a disk that is nearly full, say).
-        if (job.cancel.load(std::memory_order_relaxed)) {
-            job.errorKey = "cancel";
-            job.errorDetail.clear();
-            failed = true;
-            break;
-        }
-        if (!writePayloadTemp(job, file, before)) {
+        if (cancelled(job) || !writePayloadTemp(job, file, before)) {
             failed = true;
             break;
         }
@@ -41,25 +42,16 @@ void installWorker(InstallJob& job) {
     }
     // Up to here the game's archives are all as they were: a cancel that came during the last
     // flush, or an archive another program holds, still leaves them so.
-    if (!failed && job.cancel.load(std::memory_order_relaxed)) {
-        job.errorKey = "cancel";
-        job.errorDetail.clear();
-        failed = true;
-    }
-    if (!failed) failed = !targetsReplaceable(job);
+    if (!failed) failed = cancelled(job) || !targetsReplaceable(job);
     size_t moved = 0;
-    if (!failed) {
-        for (; moved < job.files.size(); ++moved) {
-            if (!movePayloadTemp(job, job.files[moved])) {
-                failed = true;
-                break;
-            }
+    for (; !failed && moved < job.files.size(); ++moved) {
+        if (!movePayloadTemp(job, job.files[moved]))
+            failed = true;
+        else
             logLine(L"installed %s", job.files[moved].name.c_str());
-        }
-        // The failed move removed its own temp file.
-        if (failed) ++moved;
     }
     if (failed) {
+        // The temps not moved in: the count has stepped past a failed move, which removed its own.
         for (size_t i = moved; i < written; ++i) removePayloadTemp(job, job.files[i]);
         logLine(L"install failed: %S %s", job.errorKey.c_str(), job.errorDetail.c_str());
         // The result goes last: the UI thread reads the key and detail once it sees it.

@@ -27,6 +27,12 @@ std::string utf16(const std::u16string& text, bool bigEndian = false, bool mark 
     return out;
 }
 
+std::vector<std::wstring> namesOf(const ChecksumList& list) {
+    std::vector<std::wstring> names;
+    for (const ChecksumEntry& entry : list.entries) names.push_back(entry.name);
+    return names;
+}
+
 std::u16string widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 TEST(ChecksumList, ReadsWhatSha256sumWrites) {
@@ -50,9 +56,7 @@ TEST(ChecksumList, ReadsWhatSha256sumWrites) {
     for (const Case& c : cases) {
         ChecksumList list = parseChecksumList(c.text);
         EXPECT_EQ(list.badLine, 0) << c.what;
-        std::vector<std::wstring> names;
-        for (const ChecksumEntry& e : list.entries) names.push_back(e.name);
-        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(namesOf(list), c.names) << c.what;
     }
     ChecksumList list = parseChecksumList(upper(emptyHex) + "  a.xp3\n" + abcHex + " *b.xp3\n");
     ASSERT_EQ(list.entries.size(), 2u);
@@ -90,9 +94,7 @@ TEST(ChecksumList, ReadsListsAsSavedOnWindows) {
     for (const Case& c : cases) {
         ChecksumList list = parseChecksumList(c.text);
         EXPECT_EQ(list.badLine, 0) << c.what;
-        std::vector<std::wstring> names;
-        for (const ChecksumEntry& entry : list.entries) names.push_back(entry.name);
-        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(namesOf(list), c.names) << c.what;
     }
 
     // The list PowerShell wrote, with a space after one name, gives every archive its digest.
