@@ -13,5 +13,8 @@ enum ExitCode : int {
     ExitGameRunning = 6,
     ExitNoSpace = 7,
     ExitNoAccess = 8,
-    ExitBadChecksums = 9,  // SHA256SUMS unreadable, malformed, or not matching the archives present
+    ExitBadChecksums = 9,  // SHA256SUMS or the patch list unreadable, malformed, or not matching the files present
+    // Refused after reading, before any file was written: the game's archive is not the version a
+    // delta of the patch updates.
+    ExitWrongBase = 10,
 };

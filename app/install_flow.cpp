@@ -112,7 +112,11 @@ void followInstall() {
         }
     } else if (outcome.result != InstallCancelled) {
         showError(outcome.errorKey, outcome.errorDetail);
-        if (unattended()) {
+        if (unattended() && outcome.errorKey == "errBase") {
+            logLine(L"test install refused: errBase %s", outcome.errorDetail.c_str());
+            app.exitCode = ExitWrongBase;
+            close = true;
+        } else if (unattended()) {
             logLine(L"test install failed");
             app.exitCode = ExitCopyFailed;
             close = true;

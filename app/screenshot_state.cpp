@@ -28,6 +28,8 @@ void mockInstall(int64_t bytesDone, InstallResult result, double shown) {
     job->files = app.payload.files;
     job->totalBytes = app.payload.totalBytes;
     job->target = app.gamePath;
+    job->phase.store(InstallWriting);
+    job->writeTotalBytes.store(app.payload.totalBytes);
     job->bytesDone.store(bytesDone);
     job->result.store(result);
     app.installJob = job;

@@ -8,7 +8,8 @@ TaskbarStep nextTaskbarStep(TaskbarTrack& track, bool installEnded, bool inFront
     if (app.installPhase == 1 && app.installJob) {
         const InstallJob& job = *app.installJob;
         // The full bar the window holds after success is full on the button too.
-        const double fraction = app.completionTime >= 0 ? 1.0 : installFraction(job.bytesDone.load(), job.totalBytes);
+        const JobProgress progress = jobProgress(job);
+        const double fraction = app.completionTime >= 0 ? 1.0 : installFraction(progress.done, progress.total);
         track.outcomeSheet = NoSheet;
         step.look = {TaskbarNormal, (int)(fraction * 1000)};
         track.look = step.look;

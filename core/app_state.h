@@ -67,6 +67,7 @@ struct AppState {
     InstallJob* installJob = nullptr;
     double installStartTime = 0;
     double shownFraction = 0;
+    bool installChecking = false;  // the running install is still checking the game's archives
     double bytesPerSecond = 0;
     double completionTime = -1;
     std::vector<SpeedSample> speedSamples;

@@ -10,6 +10,7 @@
 
 bool targetsReplaceable(InstallJob& job) {
     for (const PayloadFile& file : job.files) {
+        if (file.current) continue;  // left as it is
         const std::wstring dest = payloadTargetPath(job, file);
         // Replacing a file deletes it: a program that holds it open without sharing deletion (the
         // game, a scanner, a player's hex editor) makes the move fail, and so does this open.

@@ -4,6 +4,7 @@
 
 #include "core/utf8.h"
 #include "install/install_math.h"
+#include "install/patch_list.h"
 
 namespace {
 
@@ -136,28 +137,35 @@ ChecksumList parseChecksumList(const std::string& file) {
 
 ChecksumMatch matchChecksums(const ChecksumList& list, std::vector<PayloadFile>& archives) {
     ChecksumMatch match;
+    auto refuse = [&](const char* key, const std::wstring& name) {
+        match.key = key;
+        match.name = name;
+        return match;
+    };
+    // The name each file of the patch has beside the installer: a delta is listed as its own file.
+    auto shippedName = [](const PayloadFile& file) -> const std::wstring& { return file.delta ? file.deltaName : file.name; };
     for (const ChecksumEntry& entry : list.entries) {
-        if (!isArchiveName(entry.name)) continue;
+        const bool delta = isDeltaName(entry.name);
+        if (!delta && !isArchiveName(entry.name)) continue;
         bool present = false;
-        for (const PayloadFile& file : archives) present = present || sameFileName(file.name, entry.name);
-        if (!present) {
-            match.key = "errSumsMissing";
-            match.name = entry.name;
-            return match;
-        }
+        for (const PayloadFile& file : archives) present = present || (file.delta == delta && sameFileName(shippedName(file), entry.name));
+        if (!present) return refuse("errSumsMissing", entry.name);
     }
     for (const PayloadFile& file : archives) {
-        const ChecksumEntry* listed = nullptr;
-        for (const ChecksumEntry& entry : list.entries)
-            if (sameFileName(file.name, entry.name)) listed = &entry;
-        if (!listed) {
-            match.key = "errSumsUnlisted";
-            match.name = file.name;
-            return match;
-        }
+        const ChecksumEntry* listed = findChecksum(list, shippedName(file));
+        if (!listed) return refuse("errSumsUnlisted", shippedName(file));
+        // The patch list gave a digest of its own; an archive cannot match both.
+        if (!file.delta && !file.sha256.empty() && file.sha256 != listed->digest) return refuse("errCorrupt", file.name);
     }
-    for (PayloadFile& file : archives)
-        for (const ChecksumEntry& entry : list.entries)
-            if (sameFileName(file.name, entry.name)) file.sha256 = entry.digest;
+    for (PayloadFile& file : archives) {
+        const std::string& digest = findChecksum(list, shippedName(file))->digest;
+        (file.delta ? file.deltaSha256 : file.sha256) = digest;
+    }
     return match;
+}
+
+const ChecksumEntry* findChecksum(const ChecksumList& list, const std::wstring& name) {
+    for (const ChecksumEntry& entry : list.entries)
+        if (sameFileName(entry.name, name)) return &entry;
+    return nullptr;
 }

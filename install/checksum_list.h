@@ -46,6 +46,11 @@ struct ChecksumMatch {
     std::string key;     // empty when every archive is listed and every listed archive is there
     std::wstring name;   // the file the refusal names
 };
-// Every archive must be listed and every listed archive (a name ending in .xp3) must be there;
-// lines for other files are ignored. On success each archive gets its expected digest.
+// Every file of the patch must be listed (an archive shipped whole by its name, a delta by its
+// delta file's) and every listed archive or delta file (a name ending in .xp3 or .delta) must be
+// there; lines for other files are ignored. A whole archive whose patch list digest is another
+// is refused as damaged. On success each archive gets its expected digest, each delta its
+// delta file's.
 ChecksumMatch matchChecksums(const ChecksumList& list, std::vector<PayloadFile>& archives);
+// The line for that file, letter case aside; null when there is none.
+const ChecksumEntry* findChecksum(const ChecksumList& list, const std::wstring& name);

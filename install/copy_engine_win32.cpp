@@ -51,6 +51,19 @@ bool sameFile(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(fullA, (int)lengthA, fullB, (int)lengthB, TRUE) == CSTR_EQUAL;
 }
 
+void fail(InstallJob& job, const char* key, const std::wstring& detail) {
+    job.errorKey = key;
+    job.errorDetail = detail;
+}
+
+// The two chunk buffers and their reads live on the heap: a read that never comes back keeps them.
+struct Chunks {
+    BYTE* buffers[2] = {nullptr, nullptr};
+    ReadRequest reads[2];
+};
+
+}  // namespace
+
 // A write may succeed with fewer bytes than asked (Wine does so when it crosses the end of
 // the free space, which a sparse reservation does not catch). Keep writing the rest until
 // everything is written or the system names a real failure. Returns 0 or the error code.
@@ -72,19 +85,6 @@ DWORD writeAll(HANDLE file, const BYTE* data, DWORD count) {
     }
     return 0;
 }
-
-void fail(InstallJob& job, const char* key, const std::wstring& detail) {
-    job.errorKey = key;
-    job.errorDetail = detail;
-}
-
-// The two chunk buffers and their reads live on the heap: a read that never comes back keeps them.
-struct Chunks {
-    BYTE* buffers[2] = {nullptr, nullptr};
-    ReadRequest reads[2];
-};
-
-}  // namespace
 
 std::wstring payloadTargetPath(const InstallJob& job, const PayloadFile& file) {
     return job.target + L"\\" + file.name;

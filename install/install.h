@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/payload_file.h"
 #include "core/ui_language.h"
@@ -14,8 +15,21 @@ constexpr const wchar_t* tempNameSuffix = L".hgtmp";
 // Extra room the space check asks for beyond the patch size.
 constexpr int64_t spaceMargin = 67108864;
 
-// UI thread, once at start-up: every *.xp3 file with a length beside the installer.
+// UI thread, once at start-up: every *.xp3 file with a length beside the installer, and the
+// archives its patch list rebuilds from delta files there.
 Payload scanPayload(const std::wstring& folder);
+struct DeltaFile;
+// The *.delta files in the folder; none for an empty folder name.
+std::vector<DeltaFile> scanDeltaFiles(const std::wstring& folder);
+// Far beyond any list of archives; a bigger file is not a list worth reading whole.
+constexpr int64_t listFileLimit = 16777216;
+struct PatchListFile {
+    bool present = false;  // there, though perhaps unreadable
+    uint32_t error = 0;    // why it could not be read (a Windows error code)
+    std::string bytes;
+};
+// The patch list beside the installer, read whole.
+PatchListFile readPatchListFile(const std::wstring& folder);
 
 // Disk figures and the installed flag for the current game folder (UI thread).
 void refreshInstallState();
@@ -72,6 +86,14 @@ Relaunch relaunchElevated();
 // Worker side. An install is all or nothing: every archive is written to its temp file and
 // checked first; only then do the temps replace the archives, one short move each.
 std::wstring payloadTargetPath(const InstallJob& job, const PayloadFile& file);
+// Before anything is written: each archive's copy in the game folder is hashed where it may be
+// current already (then marked so) or is a delta's base (which must match), and each delta file
+// against SHA256SUMS. False with the job's error key (errBase: the game's archive is not the one
+// a delta updates; errCorrupt: a damaged delta file; cancel) and nothing written.
+bool checkInstalledCopies(InstallJob& job);
+// A delta's archive rebuilt from the game's copy into the temp file, flushed, its length and
+// SHA-256 checked, as writePayloadTemp does for a whole one.
+bool writeDeltaTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBefore);
 std::wstring payloadTempPath(const InstallJob& job, const PayloadFile& file);
 // The archive's temp file written, flushed, its length and (with a digest) its SHA-256 checked.
 // False with the job's error key and detail set and no temp file left.

@@ -8,6 +8,7 @@
 
 #include "core/payload_file.h"
 
+enum InstallPhase : int32_t { InstallChecking = 0, InstallWriting = 1 };
 enum InstallResult : int32_t { InstallRunning = 0, InstallSucceeded = 1, InstallFailed = 2, InstallCancelled = 3 };
 
 struct InstallJob {
@@ -16,6 +17,13 @@ struct InstallJob {
     int64_t totalBytes = 0;
     std::wstring target;
     // Written only by the worker; single 64-bit stores so the UI thread never sees a torn value.
+    // First the game's own archives are checked (phase 0: what is read of them, against what
+    // there is to read), then the archives are written (phase 1: bytes written, against the
+    // bytes of the archives that are not current already).
+    std::atomic<int32_t> phase{InstallChecking};
+    std::atomic<int64_t> checkBytesDone{0};
+    std::atomic<int64_t> checkTotalBytes{0};
+    std::atomic<int64_t> writeTotalBytes{0};
     std::atomic<int64_t> bytesDone{0};
     // Written only by the UI thread, read once per chunk by the worker.
     std::atomic<int32_t> cancel{0};

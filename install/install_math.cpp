@@ -1,6 +1,7 @@
 #include "install/install_math.h"
 
 #include "install/install.h"
+#include "install/install_job.h"
 
 const char* errorKeyFor(uint32_t code) {
     switch (code) {
@@ -63,4 +64,17 @@ bool isArchiveName(const std::wstring& name) {
         if (c != extension[i]) return false;
     }
     return true;
+}
+
+JobProgress jobProgress(const InstallJob& job) {
+    JobProgress progress;
+    progress.checking = job.phase.load(std::memory_order_acquire) == InstallChecking;
+    if (progress.checking) {
+        progress.done = job.checkBytesDone.load(std::memory_order_relaxed);
+        progress.total = job.checkTotalBytes.load(std::memory_order_relaxed);
+    } else {
+        progress.done = job.bytesDone.load(std::memory_order_relaxed);
+        progress.total = job.writeTotalBytes.load(std::memory_order_relaxed);
+    }
+    return progress;
 }

@@ -31,6 +31,17 @@ std::wstring errorCodeDetail(uint32_t code);
 // the speed once the window spans more than 0.2 s; otherwise the previous speed stays.
 void sampleInstallSpeed(std::vector<SpeedSample>& samples, double now, int64_t bytes, double& bytesPerSecond);
 
+// What the install panel and the taskbar show of a running job: the check of the game's own
+// archives has a bar of its own, then the archives' bytes written count against the bytes of
+// the ones that are not current already.
+struct InstallJob;
+struct JobProgress {
+    bool checking = false;
+    int64_t done = 0;
+    int64_t total = 0;
+};
+JobProgress jobProgress(const InstallJob& job);
+
 // Fraction of the patch installed, 0..1 (0 when the total is not positive).
 double installFraction(int64_t bytesDone, int64_t totalBytes);
 // Seconds left at the current speed; negative when the speed is not available (1 byte/s or less).

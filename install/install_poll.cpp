@@ -19,7 +19,16 @@ InstallOutcome pollInstall() {
     InstallJob* job = app.installJob;
     const double now = app.frameTime;
 
-    sampleInstallSpeed(app.speedSamples, now, job->bytesDone.load(std::memory_order_relaxed), app.bytesPerSecond);
+    // The check of the game's archives and the writing each have their own speed: the samples of
+    // one say nothing of the other.
+    const JobProgress progress = jobProgress(*job);
+    if (progress.checking != app.installChecking) {
+        app.installChecking = progress.checking;
+        app.speedSamples.clear();
+        app.bytesPerSecond = 0;
+        layerDirty = true;
+    }
+    sampleInstallSpeed(app.speedSamples, now, progress.done, app.bytesPerSecond);
 
     const int32_t result = job->result.load(std::memory_order_acquire);
     if (result == InstallRunning) return outcome;

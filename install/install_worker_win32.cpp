@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <vector>
 
 #include "core/log.h"
 #include "install/install.h"
@@ -28,37 +29,46 @@ bool cancelled(InstallJob& job) {
 }  // namespace
 
 void installWorker(InstallJob& job) {
-    size_t written = 0;
+    // The game's own archives are looked at first: a delta's base that is not the one it was made
+    // from refuses the whole install before anything is written.
+    bool failed = cancelled(job) || !checkInstalledCopies(job);
+    job.phase.store(InstallWriting, std::memory_order_release);
+    std::vector<bool> withTemp(job.files.size(), false);
     int64_t before = 0;
-    bool failed = false;
-    for (const PayloadFile& file : job.files) {
-        if (cancelled(job) || !writePayloadTemp(job, file, before)) {
+    for (size_t i = 0; !failed && i < job.files.size(); ++i) {
+        const PayloadFile& file = job.files[i];
+        if (file.current) continue;
+        if (cancelled(job) || !(file.delta ? writeDeltaTemp(job, file, before) : writePayloadTemp(job, file, before))) {
             failed = true;
             break;
         }
+        withTemp[i] = true;
+        if (file.delta)
+            logLine(L"rebuilt %s from %s", file.name.c_str(), file.deltaName.c_str());
         if (!file.sha256.empty()) logLine(L"verified %s", file.name.c_str());
-        ++written;
         before += file.size;
     }
     // Up to here the game's archives are all as they were: a cancel that came during the last
     // flush, or an archive another program holds, still leaves them so.
     if (!failed) failed = cancelled(job) || !targetsReplaceable(job);
-    size_t moved = 0;
-    for (; !failed && moved < job.files.size(); ++moved) {
-        if (!movePayloadTemp(job, job.files[moved]))
+    for (size_t i = 0; !failed && i < job.files.size(); ++i) {
+        if (!withTemp[i]) continue;
+        // A failed move removes its own temp.
+        withTemp[i] = false;
+        if (!movePayloadTemp(job, job.files[i]))
             failed = true;
         else
-            logLine(L"installed %s", job.files[moved].name.c_str());
+            logLine(L"installed %s", job.files[i].name.c_str());
     }
     if (failed) {
-        // The temps not moved in: the count has stepped past a failed move, which removed its own.
-        for (size_t i = moved; i < written; ++i) removePayloadTemp(job, job.files[i]);
+        for (size_t i = 0; i < job.files.size(); ++i)
+            if (withTemp[i]) removePayloadTemp(job, job.files[i]);
         logLine(L"install failed: %S %s", job.errorKey.c_str(), job.errorDetail.c_str());
         // The result goes last: the UI thread reads the key and detail once it sees it.
         job.result.exchange(job.errorKey == "cancel" ? InstallCancelled : InstallFailed);
         return;
     }
-    job.bytesDone.store(job.totalBytes, std::memory_order_relaxed);
+    job.bytesDone.store(job.writeTotalBytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     job.result.exchange(InstallSucceeded);
 }

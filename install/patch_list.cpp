@@ -62,7 +62,7 @@ bool parseEntry(const std::string& line, PatchListEntry& entry) {
     entry.delta = fields.size() == 6;
     if (!entry.delta) return true;
     return parseSize(fields[3], entry.baseSize) && parseDigest(fields[4], entry.baseSha256) &&
-           parseFileName(fields[5], entry.deltaName) && !isArchiveName(entry.deltaName);
+           parseFileName(fields[5], entry.deltaName) && isDeltaName(entry.deltaName);
 }
 
 bool namedBefore(const std::vector<PatchListEntry>& entries, const std::wstring& name) {
@@ -115,4 +115,15 @@ PatchList parsePatchList(const std::string& bytes) {
         list.entries.push_back(entry);
     }
     return list;
+}
+
+bool isDeltaName(const std::wstring& name) {
+    const std::wstring suffix = deltaNameSuffix;
+    if (name.size() <= suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        wchar_t c = name[name.size() - suffix.size() + i];
+        if (c >= L'A' && c <= L'Z') c = (wchar_t)(c - L'A' + L'a');
+        if (c != suffix[i]) return false;
+    }
+    return true;
 }

@@ -14,6 +14,10 @@
 #include <vector>
 
 constexpr const char* patchListFormatLine = "velnari-patch 1";
+// Its name beside the installer, and how a delta file's name ends (the publisher's tool names
+// each after its archive: data.xp3.delta), so that one the list does not name is still seen.
+constexpr const wchar_t* patchListFileName = L"PATCHLIST";
+constexpr const wchar_t* deltaNameSuffix = L".delta";
 
 struct PatchListEntry {
     std::wstring name;       // the archive in the game folder, ending in .xp3
@@ -37,3 +41,6 @@ struct PatchList {
 // take the delta for an archive), or a name used twice (as an archive or a delta, letter case
 // aside) makes the whole list unusable and names that line.
 PatchList parsePatchList(const std::string& bytes);
+
+// Whether a file beside the installer is a delta by its name: it ends in ".delta", letter case aside.
+bool isDeltaName(const std::wstring& name);

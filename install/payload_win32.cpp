@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "install/install.h"
 #include "install/install_math.h"
+#include "install/patch_plan.h"
 
 namespace {
 
@@ -26,11 +27,68 @@ Payload scanPayload(const std::wstring& folder) {
         if (!isArchiveName(entry.cFileName)) continue;
         int64_t size = ((int64_t)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
         if (size == 0) continue;
-        payload.files.push_back({folder + L"\\" + entry.cFileName, entry.cFileName, size, ""});
-        payload.totalBytes += size;
+        PayloadFile file;
+        file.fullPath = folder + L"\\" + entry.cFileName;
+        file.name = entry.cFileName;
+        file.size = size;
+        payload.files.push_back(file);
     } while (FindNextFileW(search, &entry));
     FindClose(search);
+    // What the patch list makes of the files, as far as it can be read; the checks before an
+    // install read it again and refuse what does not fit.
+    PatchListFile listFile = readPatchListFile(folder);
+    PatchList list;
+    if (listFile.present && !listFile.error) list = parsePatchList(listFile.bytes);
+    const bool usable = listFile.present && !listFile.error && !list.badLine;
+    planPatchLeniently(usable ? &list : nullptr, payload.files, scanDeltaFiles(folder));
+    payload.totalBytes = patchTotalBytes(payload.files);
     return payload;
+}
+
+std::vector<DeltaFile> scanDeltaFiles(const std::wstring& folder) {
+    std::vector<DeltaFile> deltas;
+    if (folder.empty()) return deltas;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"\\*" + deltaNameSuffix).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return deltas;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        // The search also matches short names; the long one decides.
+        if (!isDeltaName(entry.cFileName)) continue;
+        int64_t size = ((int64_t)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
+        deltas.push_back({folder + L"\\" + entry.cFileName, entry.cFileName, size});
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return deltas;
+}
+
+PatchListFile readPatchListFile(const std::wstring& folder) {
+    PatchListFile file;
+    if (folder.empty()) return file;
+    const std::wstring path = folder + L"\\" + patchListFileName;
+    HANDLE list = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (list == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        file.present = code != ERROR_FILE_NOT_FOUND;
+        file.error = file.present ? code : 0;
+        return file;
+    }
+    file.present = true;
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(list, &size))
+        file.error = GetLastError();
+    else if (size.QuadPart > listFileLimit)
+        file.error = ERROR_FILE_TOO_LARGE;
+    else {
+        file.bytes.resize((size_t)size.QuadPart);
+        DWORD got = 0;
+        if (!file.bytes.empty() && !ReadFile(list, &file.bytes[0], (DWORD)file.bytes.size(), &got, nullptr))
+            file.error = GetLastError();
+        else if (got != file.bytes.size())
+            file.error = ERROR_HANDLE_EOF;
+    }
+    CloseHandle(list);
+    return file;
 }
 
 SpaceFigures freeSpaceOf(const std::wstring& folder) {

@@ -64,6 +64,7 @@ PieceThread* startPieceThread() {
 }
 
 void beginRead(PieceThread& helper, ReadRequest& request) { begin(helper, runRead, &request); }
+void beginPiece(PieceThread& helper, void (*work)(void*), void* request) { begin(helper, work, request); }
 void beginHash(PieceThread& helper, HashRequest& request) { begin(helper, runHash, &request); }
 
 void beginFlush(PieceThread& helper, FlushRequest& request) {

@@ -49,6 +49,8 @@ PieceThread* startPieceThread();
 void beginRead(PieceThread& helper, ReadRequest& request);
 void beginHash(PieceThread& helper, HashRequest& request);
 void beginFlush(PieceThread& helper, FlushRequest& request);
+// Any other piece: work(request) on the helper's thread.
+void beginPiece(PieceThread& helper, void (*work)(void*), void* request);
 void waitPiece(PieceThread& helper);
 // Waits for the piece while looking at `stop` a few times a second, at most `milliseconds`
 // (INFINITE: as long as it takes). False when the piece is still out: stop was set, or the time ran out.
@@ -63,3 +65,7 @@ bool cancelStuckPiece(PieceThread& helper, DWORD milliseconds);
 // already: the helper is then free again once waitPiece returns, and the request is the caller's.
 bool abandonFlush(FlushRequest* request);
 void stopPieceThread(PieceThread* helper);
+
+// Writes all of it to the temp file, in calls the page cache takes well, continuing a write that
+// took less than asked. 0, or the Windows error code.
+DWORD writeAll(HANDLE file, const BYTE* data, DWORD count);

@@ -10,6 +10,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
+#include "install/patch_plan.h"
 #include "install/sha256.h"
 #include "location/location.h"
 #include "render/strings.h"
@@ -54,6 +55,10 @@ namespace {
 // Far beyond any list of archives; a bigger file is not a SHA256SUMS worth reading whole.
 constexpr int64_t checksumFileLimit = 16777216;
 
+// Whether this start found a patch list beside the installer, and SHA256SUMS gave its digest.
+bool patchListRead = false;
+bool listDigestWanted = false;
+
 void refuseChecksums(Preflight& check, const char* key, const std::wstring& detail) {
     check.verdict = PreflightBadChecksums;
     check.key = key;
@@ -69,8 +74,7 @@ HANDLE openChecksumFile(const std::wstring& path, DWORD& error) {
 // Read afresh for every start, so a list the player replaced counts at the next try. Without
 // either file the archives are installed unchecked, as they always were. Only a list that is
 // absent lets the other name count: one that cannot be opened is refused, never passed over.
-bool checkChecksums(Preflight& check) {
-    for (PayloadFile& file : app.payload.files) file.sha256.clear();
+bool checkChecksums(Preflight& check, std::string& listDigest) {
     std::wstring path = app.selfDir + L"\\" + checksumFileName;
     const std::wstring textPath = app.selfDir + L"\\" + checksumTextFileName;
     DWORD openError = 0;
@@ -118,15 +122,85 @@ bool checkChecksums(Preflight& check) {
         refuseChecksums(check, match.key.c_str(), match.name);
         return false;
     }
+    // The patch list says what is written where: it is proven like the files it names.
+    const ChecksumEntry* listLine = findChecksum(parsed, patchListFileName);
+    if (patchListRead && !listLine) {
+        refuseChecksums(check, "errSumsUnlisted", patchListFileName);
+        return false;
+    }
+    if (!patchListRead && listLine) {
+        refuseChecksums(check, "errSumsMissing", patchListFileName);
+        return false;
+    }
+    if (listLine) listDigest = listLine->digest;
     logLine(L"checksums: %d archives listed in %s", (int)app.payload.files.size(), path.c_str());
     return true;
+}
+
+// Read afresh for every start, like SHA256SUMS. The archives shipped whole are the ones found
+// at start-up; the delta files and the list are looked at again.
+bool checkPatchList(Preflight& check, std::string& listBytes) {
+    std::vector<PayloadFile> archives;
+    for (PayloadFile file : app.payload.files) {
+        if (file.delta || !isArchiveName(file.name)) continue;
+        file.sha256.clear();
+        archives.push_back(file);
+    }
+    PatchListFile listFile = readPatchListFile(app.selfDir);
+    patchListRead = listFile.present;
+    PatchList list;
+    if (listFile.present) {
+        if (listFile.error) {
+            logLine(L"patch list: cannot read %s (%lu)", patchListFileName, (unsigned long)listFile.error);
+            refuseChecksums(check, "errListRead", errorCodeDetail(listFile.error));
+            return false;
+        }
+        list = parsePatchList(listFile.bytes);
+        if (list.badLine) {
+            logLine(list.newerFormat ? L"patch list: %s is of a later format than this installer reads"
+                                     : L"patch list: %s line %d is not well formed",
+                    patchListFileName, list.badLine);
+            refuseChecksums(check, "errListLine", std::to_wstring(list.badLine));
+            return false;
+        }
+    }
+    std::vector<DeltaFile> deltas = scanDeltaFiles(app.selfDir);
+    PatchMatch match = planPatch(listFile.present ? &list : nullptr, archives, deltas);
+    if (!match.key.empty()) {
+        logLine(L"patch list: %S %s", match.key.c_str(), match.name.c_str());
+        refuseChecksums(check, match.key.c_str(), match.name);
+        return false;
+    }
+    app.payload.files = archives;
+    app.payload.totalBytes = patchTotalBytes(archives);
+    if (listFile.present) {
+        int deltaCount = 0;
+        for (const PayloadFile& file : archives) deltaCount += file.delta ? 1 : 0;
+        logLine(L"patch list: %d archives, %d rebuilt from delta files", (int)archives.size(), deltaCount);
+    }
+    listBytes.swap(listFile.bytes);
+    return true;
+}
+
+// The list's own bytes against the digest SHA256SUMS gives for it.
+bool checkPatchListDigest(Preflight& check, const std::string& bytes, const std::string& digest) {
+    if (digest.empty()) return true;
+    Sha256 hash;
+    sha256Begin(hash);
+    if (!bytes.empty()) sha256Add(hash, bytes.data(), (uint32_t)bytes.size());
+    std::string actual;
+    if (sha256Finish(hash, actual) && actual == digest) return true;
+    logLine(L"checksums: %s does not match its line", patchListFileName);
+    refuseChecksums(check, "errCorrupt", patchListFileName);
+    return false;
 }
 
 // The archives' SHA-256 comes from Windows; a system where it cannot be opened is told so before
 // anything is written, not after a whole copy with a number that looks like a Windows error.
 bool hashReady(Preflight& check) {
-    bool listed = false;
-    for (const PayloadFile& file : app.payload.files) listed = listed || !file.sha256.empty();
+    // A delta always needs it: what it rebuilds is proven by the digest of the bytes written.
+    bool listed = listDigestWanted;
+    for (const PayloadFile& file : app.payload.files) listed = listed || !file.sha256.empty() || file.delta;
     if (!listed || sha256Prepare()) return true;
     logLine(L"checksums: no SHA-256 from bcrypt.dll (0x%08lx)", (unsigned long)sha256PrepareError());
     refuseChecksums(check, "errSumsHash", L"");
@@ -137,13 +211,17 @@ bool hashReady(Preflight& check) {
 
 Preflight checkInstall() {
     Preflight check;
+    std::string listBytes, listDigest;
+    if (!checkPatchList(check, listBytes)) return check;
     if (app.payload.files.empty()) {
         check.verdict = PreflightNoPayload;
         check.key = "noPayload";
         return check;
     }
-    if (!checkChecksums(check)) return check;
+    if (!checkChecksums(check, listDigest)) return check;
+    listDigestWanted = !listDigest.empty();
     if (!hashReady(check)) return check;
+    if (!checkPatchListDigest(check, listBytes, listDigest)) return check;
     if (!locationChosen(app) || (app.locationState != Forced && !isGameFolder(app.gamePath))) {
         check.verdict = PreflightNoTarget;
         return check;
@@ -172,6 +250,7 @@ void beginInstall() {
     InstallJob* job = new InstallJob();
     job->files = app.payload.files;
     job->totalBytes = app.payload.totalBytes;
+    job->writeTotalBytes.store(app.payload.totalBytes);
     job->target = app.gamePath;
 
     app.installJob = job;

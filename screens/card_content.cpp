@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "install/install_math.h"
 #include "render/strings.h"
 
 namespace {
@@ -129,8 +130,17 @@ bool canInstall(const AppState& state) {
 }
 
 InstallView installView(AppState& state, bool hasJob, int64_t bytesDone, int result) {
+    JobProgress progress;
+    progress.done = bytesDone;
+    progress.total = state.payload.totalBytes;
+    return installView(state, hasJob ? &progress : nullptr, result);
+}
+
+InstallView installView(AppState& state, const JobProgress* progress, int result) {
     InstallView view;
-    int64_t payloadTotal = state.payload.totalBytes;
+    const bool hasJob = progress != nullptr;
+    const int64_t bytesDone = hasJob ? progress->done : 0;
+    int64_t payloadTotal = hasJob ? progress->total : state.payload.totalBytes;
     double divisor = payloadTotal < 2 ? 1.0 : (double)payloadTotal;
     double f = 1;
     if (hasJob) {
@@ -150,10 +160,12 @@ InstallView installView(AppState& state, bool hasJob, int64_t bytesDone, int res
     if (view.done) {
         view.titleKey = "doneTitle";
         view.titleColour = 0x13787A;
-        view.status = formatBytes(payloadTotal) + L" / " + formatBytes(payloadTotal);
+        // The whole patch is in place, also the archives that were current already.
+        const std::wstring whole = formatBytes(state.payload.totalBytes);
+        view.status = whole + L" / " + whole;
         return view;
     }
-    view.titleKey = f < 1 ? "installing" : "finishing";
+    view.titleKey = hasJob && progress->checking ? "checking" : f < 1 ? "installing" : "finishing";
     view.titleColour = 0x26262E;
     view.cancelShown = true;
     int64_t doneBytes = hasJob ? bytesDone : payloadTotal;

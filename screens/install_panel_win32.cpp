@@ -9,6 +9,7 @@
 
 #include "core/app_state.h"
 #include "install/install_job.h"
+#include "install/install_math.h"
 #include "render/draw_win32.h"
 #include "render/render_context_win32.h"
 #include "render/strings.h"
@@ -139,9 +140,10 @@ void drawBar(float bx0, float y, float s) {
 
 void drawProgress(float y) {
     InstallJob* job = app.installJob;
-    int64_t bytesDone = job ? job->bytesDone.load() : 0;
+    JobProgress progress;
+    if (job) progress = jobProgress(*job);
     int result = job ? job->result.load() : 0;
-    InstallView view = installView(app, job != nullptr, bytesDone, result);
+    InstallView view = installView(app, job ? &progress : nullptr, result);
     float s = (float)app.shownFraction;
     RingGeometry ring = ringGeometry(y);
     drawRing(ring, s, view);

@@ -71,8 +71,9 @@ ErrorSheetForm errorSheetForm(const std::string& key) {
 }
 
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument) {
-    static const char* const withArgument[] = {"errGeneric",     "errNoSpace",     "errCorrupt",
-                                               "errSumsLine",    "errSumsMissing", "errSumsUnlisted"};
+    static const char* const withArgument[] = {"errGeneric",     "errNoSpace",     "errCorrupt",  "errSumsLine",
+                                               "errSumsMissing", "errSumsUnlisted", "errBase",     "errListLine",
+                                               "errListUnlisted"};
     for (const char* k : withArgument)
         if (key == k) return formatText(key.c_str(), argument);
     return uiText(key.c_str());

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/app_state.h"
+#include "install/install_math.h"
 #include "render/strings.h"
 #include "screens/card_content.h"
 
@@ -298,6 +299,30 @@ TEST(InstallPanel, NinetyNineUntilTheWorkerReportsSuccess) {
     EXPECT_EQ(noJob.fraction, 1);
     EXPECT_FALSE(noJob.done);
     EXPECT_STREQ(noJob.titleKey, "finishing");
+}
+
+// The check of the game's archives is a step of its own with its own bytes; the writing then
+// counts only the archives that are not current already, and the end names the whole patch.
+TEST(InstallPanel, TheCheckIsItsOwnStepAndCurrentArchivesAreNotCounted) {
+    AppState s = chosenFolder(1000, 10 * GiB, 0);
+    s.installPhase = 1;
+    s.shownFraction = 0.25;
+    JobProgress checking{true, 500, 2000};
+    InstallView check = installView(s, &checking, 0);
+    EXPECT_STREQ(check.titleKey, "checking");
+    EXPECT_EQ(check.fraction, 0.25);
+    EXPECT_TRUE(check.cancelShown);
+    EXPECT_EQ(check.status, formatText("progressFmt", formatBytes(500), formatBytes(2000), dash, dash));
+
+    JobProgress writing{false, 200, 400};
+    InstallView write = installView(s, &writing, 0);
+    EXPECT_STREQ(write.titleKey, "installing");
+    EXPECT_EQ(write.fraction, 0.5);
+    EXPECT_EQ(write.status, formatText("progressFmt", formatBytes(200), formatBytes(400), dash, dash));
+
+    JobProgress allCurrent{false, 0, 0};
+    InstallView done = installView(s, &allCurrent, 1);
+    EXPECT_EQ(done.status, formatBytes(1000) + L" / " + formatBytes(1000));
 }
 
 TEST(InstallPanel, TinyPayloadDividesByOne) {

@@ -21,6 +21,8 @@ protected:
         options = Options{};
         job = new InstallJob();
         job->totalBytes = 1000;
+        job->writeTotalBytes = 1000;
+        job->phase = InstallWriting;
         app.installJob = job;
         app.installPhase = 1;
         app.installStartTime = 10.0;
@@ -62,6 +64,29 @@ TEST_F(InstallPoll, RunningOnlySamples) {
     EXPECT_NEAR(app.bytesPerSecond, 1000, 1e-6);
     EXPECT_EQ(count("joinInstallWorker"), 0);
     EXPECT_EQ(app.activeSheet, NoSheet);
+}
+
+// The check of the game's archives reads at one speed and the writing goes at another: the
+// figure shown for the writing never starts from the check's samples, whose bytes it would
+// count as going backwards.
+TEST_F(InstallPoll, TheCheckAndTheWritingHaveTheirOwnSpeed) {
+    job->phase = InstallChecking;
+    job->checkTotalBytes = 5000;
+    job->checkBytesDone = 1000;
+    pollAt(10.1);
+    job->checkBytesDone = 3000;
+    pollAt(10.4);
+    EXPECT_TRUE(app.installChecking);
+    EXPECT_NEAR(app.bytesPerSecond, 2000 / 0.3, 1e-6);
+    job->phase = InstallWriting;
+    job->bytesDone = 50;
+    pollAt(10.5);
+    EXPECT_FALSE(app.installChecking);
+    EXPECT_EQ(app.speedSamples.size(), 1u);
+    EXPECT_EQ(app.bytesPerSecond, 0);
+    job->bytesDone = 350;
+    pollAt(10.8);
+    EXPECT_NEAR(app.bytesPerSecond, 1000, 1e-6);
 }
 
 TEST_F(InstallPoll, SuccessHoldsTheFullBarThenJoinsAndOpensDoneSheet) {

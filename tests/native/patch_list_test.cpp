@@ -86,6 +86,8 @@ TEST(PatchList, RefusesAnyMalformedLineByItsNumber) {
         {"base size 0", head + delta("a.xp3", "a.delta", "0"), 2},
         {"archive not .xp3", head + whole("a.txt"), 2},
         {"delta named .xp3", head + delta("a.xp3", "a.new.xp3"), 2},
+        {"delta not named .delta", head + delta("a.xp3", "a.xp3.patch"), 2},
+        {"delta named the suffix alone", head + delta("a.xp3", ".delta"), 2},
         {"name a path", head + delta("a.xp3", "..\\..\\Windows\\a.delta"), 2},
         {"name a Unix path", head + whole("x/a.xp3"), 2},
         {"drive", head + delta("a.xp3", "C:a.delta"), 2},

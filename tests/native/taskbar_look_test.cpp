@@ -74,6 +74,8 @@ TEST_F(TaskbarLookSteps, ThroughAnInstallAndItsEnd) {
         app = AppState{};
         InstallJob job;
         job.totalBytes = 4000;
+        job.writeTotalBytes = 4000;
+        job.phase = InstallWriting;
         TaskbarTrack track;
         int index = 0;
         for (const Step& s : scenario.steps) {

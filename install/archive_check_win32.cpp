@@ -1,0 +1,168 @@
+// The step before anything is written: the game's own copy of each archive is read and hashed
+// where its size says it may be the archive this patch installs (left alone then) or the one a
+// delta was made from (which must be exactly that, or nothing is written at all), and each delta
+// file is hashed against SHA256SUMS. Progress and cancel as in the copy.
+#include <windows.h>
+
+#include "core/log.h"
+#include "install/install.h"
+#include "install/install_job.h"
+#include "install/install_math.h"
+#include "install/patch_plan.h"
+#include "install/piece_thread_win32.h"
+#include "install/sha256.h"
+
+namespace {
+
+constexpr DWORD chunkSize = 2097152;
+// A read that does not come back once the system has been asked to cancel it is given this long.
+constexpr DWORD cancelReadWaitMs = 1000;
+
+int64_t sizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+    return ((int64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}
+
+// The two buffers and their reads live on the heap: a read that never comes back keeps them.
+struct Chunks {
+    BYTE* buffers[2] = {nullptr, nullptr};
+    ReadRequest reads[2];
+};
+
+enum class HashOutcome { ok, cancelled, failed };
+
+// SHA-256 of the whole file, read by the reader while the chunk before is hashed. Fails when the
+// file cannot be read or its length is not `size` (it changed since it was looked at).
+HashOutcome hashWholeFile(InstallJob& job, const std::wstring& path, int64_t size, int64_t before,
+                          std::string& digest, DWORD& error) {
+    error = 0;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return HashOutcome::failed;
+    }
+    Sha256 hash;
+    sha256Begin(hash);
+    Chunks* chunks = new Chunks();
+    for (int i = 0; i < 2; ++i) {
+        chunks->buffers[i] = (BYTE*)VirtualAlloc(nullptr, chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        chunks->reads[i].source = file;
+        chunks->reads[i].buffer = chunks->buffers[i];
+        chunks->reads[i].wanted = chunkSize;
+    }
+    PieceThread* reader = startPieceThread();
+    bool stuck = false;
+    HashOutcome outcome = HashOutcome::failed;
+    int64_t done = 0;
+    int current = 0;
+    auto readBack = [&] {
+        if (waitPieceUnless(*reader, job.cancel, INFINITE)) return true;
+        stuck = !cancelStuckPiece(*reader, cancelReadWaitMs);
+        return false;
+    };
+    beginRead(*reader, chunks->reads[0]);
+    for (;;) {
+        if (!readBack()) {
+            outcome = HashOutcome::cancelled;
+            break;
+        }
+        const ReadRequest& last = chunks->reads[current];
+        if (!last.ok) {
+            error = GetLastError();
+            break;
+        }
+        if (last.got == 0) {
+            if (done == size && sha256Finish(hash, digest)) outcome = HashOutcome::ok;
+            break;
+        }
+        if (done + last.got > size) break;
+        beginRead(*reader, chunks->reads[1 - current]);
+        sha256Add(hash, last.buffer, last.got);
+        done += last.got;
+        job.checkBytesDone.store(before + done, std::memory_order_relaxed);
+        if (job.cancel.load(std::memory_order_relaxed)) {
+            readBack();
+            outcome = HashOutcome::cancelled;
+            break;
+        }
+        current = 1 - current;
+    }
+    if (!stuck) {
+        stopPieceThread(reader);
+        for (BYTE* buffer : chunks->buffers)
+            if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
+        delete chunks;
+        CloseHandle(file);
+    }
+    if (outcome == HashOutcome::failed && !error) error = ERROR_HANDLE_EOF;
+    return outcome;
+}
+
+void fail(InstallJob& job, const char* key, const std::wstring& detail) {
+    job.errorKey = key;
+    job.errorDetail = detail;
+}
+
+}  // namespace
+
+bool checkInstalledCopies(InstallJob& job) {
+    std::vector<int64_t> installed(job.files.size(), -1);
+    int64_t total = 0;
+    for (size_t i = 0; i < job.files.size(); ++i) {
+        const PayloadFile& file = job.files[i];
+        installed[i] = sizeOf(payloadTargetPath(job, file));
+        if (installedCopyNeedsHash(file, installed[i])) total += installed[i];
+        if (file.delta && !file.deltaSha256.empty()) total += file.deltaSize;
+    }
+    job.checkTotalBytes.store(total, std::memory_order_relaxed);
+    int64_t before = 0;
+    int64_t writeTotal = 0;
+    for (size_t i = 0; i < job.files.size(); ++i) {
+        PayloadFile& file = job.files[i];
+        std::string digest;
+        DWORD error = 0;
+        // The download first: a damaged delta is the patch's fault, whatever the game holds.
+        if (file.delta && !file.deltaSha256.empty()) {
+            HashOutcome outcome = hashWholeFile(job, file.fullPath, file.deltaSize, before, digest, error);
+            if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
+            if (outcome == HashOutcome::failed) return fail(job, "errRead", file.fullPath), false;
+            if (digest != file.deltaSha256) {
+                logLine(L"check: %s does not match SHA256SUMS", file.deltaName.c_str());
+                return fail(job, "errCorrupt", file.deltaName), false;
+            }
+            before += file.deltaSize;
+            digest.clear();
+        }
+        const std::wstring target = payloadTargetPath(job, file);
+        if (installedCopyNeedsHash(file, installed[i])) {
+            HashOutcome outcome = hashWholeFile(job, target, installed[i], before, digest, error);
+            if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
+            if (outcome == HashOutcome::failed) {
+                logLine(L"check: cannot read %s (%lu)", target.c_str(), (unsigned long)error);
+                return fail(job, errorKeyFor(error), errorCodeDetail(error)), false;
+            }
+            before += installed[i];
+        }
+        switch (judgeInstalledCopy(file, installed[i], digest)) {
+        case InstalledCopy::current:
+            file.current = true;
+            logLine(L"current %s", file.name.c_str());
+            break;
+        case InstalledCopy::wrongBase:
+            if (installed[i] < 0)
+                logLine(L"base check: %s is not in the game folder", file.name.c_str());
+            else
+                logLine(L"base check: %s (%lld bytes) is not the archive %s was made from", file.name.c_str(),
+                        (long long)installed[i], file.deltaName.c_str());
+            return fail(job, "errBase", file.name), false;
+        case InstalledCopy::write:
+            writeTotal += file.size;
+            break;
+        }
+    }
+    job.writeTotalBytes.store(writeTotal, std::memory_order_relaxed);
+    return true;
+}

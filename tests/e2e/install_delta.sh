@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# A patch that ships one archive as a delta and one whole: the delta is rebuilt from the
+# player's own archive byte-identical to the publisher's, a second run finds both current and
+# writes nothing, and everything that cannot give the listed archive (a game archive of another
+# version, a delta damaged in the download, a delta that rebuilds other bytes than listed) is
+# refused with the game folder as it was and no temporary file left.
+set -uo pipefail
+source "$(dirname "$0")/../harness/lib.sh"
+use_fresh_prefix install_delta
+
+root="$WINEPREFIX/drive_c/velnari-e2e"
+dist="$root/dist"
+game="$root/game"
+work="$root/work"
+mkdir -p "$dist" "$game" "$work"
+cp "$VELNARI_EXE" "$dist/"
+echo stub > "$game/Velnari.exe"
+
+# An old archive and its new version: an edit, an insertion and a removal, so that most of the
+# new archive is the old one's bytes at shifted offsets.
+head -c 24M /dev/urandom > "$work/old.xp3"
+{ head -c 5M "$work/old.xp3"; head -c 700K /dev/urandom; tail -c +$((5 * 1048576 + 300001)) "$work/old.xp3" | head -c 14M
+  head -c 1M /dev/urandom; tail -c 3M "$work/old.xp3"; } > "$work/new.xp3"
+head -c 2M /dev/urandom > "$dist/patch1.xp3"
+"$VELNARI_BUILD/tools/hdiffz" -s-64 -c-zlib "$work/old.xp3" "$work/new.xp3" "$dist/data.xp3.delta" > /dev/null ||
+    fail "hdiffz failed"
+delta_size=$(stat -c %s "$dist/data.xp3.delta")
+[ "$delta_size" -lt $((4 * 1048576)) ] || fail "the delta is $delta_size bytes: it does not reuse the old archive"
+
+digest() { sha256sum "$1" | cut -c1-64; }
+write_lists() {
+    # The whole archive first: it is written and verified before the rebuild fails.
+    printf 'velnari-patch 1\npatch1.xp3\t%s\t%s\ndata.xp3\t%s\t%s\t%s\t%s\tdata.xp3.delta\n' \
+        "$(stat -c %s "$dist/patch1.xp3")" "$(digest "$dist/patch1.xp3")" "$(stat -c %s "$work/new.xp3")" \
+        "$(digest "$work/new.xp3")" "$(stat -c %s "$work/old.xp3")" "$(digest "$work/old.xp3")" > "$dist/PATCHLIST"
+    (cd "$dist" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta patch1.xp3 > SHA256SUMS)
+}
+write_lists
+
+snapshot() { (cd "$game" && find . -type f -printf '%p %s\n' | sort && sha256sum $(find . -type f | sort)); }
+no_temp() { ls -A "$game" | grep -q 'hgtmp\|hgpatch_probe' && fail "temporary file left ($1): $(ls -A "$game")"; return 0; }
+
+run_install() { # expected exit code
+    : > "$(log_file)" 2>/dev/null || true
+    start_app "$dist/VelnariPatchSetup.exe" --silent --test-install "$(winpath "$game")"
+    wait_exit "$APP_PID" 120 || fail "test install did not end by itself"
+    [ "$EXIT_CODE" -eq "$1" ] || fail "exit code $EXIT_CODE, expected $1: $(grep -a 'failed\|refused\|check' "$(log_file)")"
+}
+
+refused_unchanged() { # what, expected exit code, expected log line (regex)
+    local before
+    before=$(snapshot)
+    run_install "$2"
+    grep -aqE "$3" "$(log_file)" || fail "$1: no line /$3/ in $(cat "$(log_file)")"
+    grep -aq '  installed ' "$(log_file)" && fail "$1: an archive was installed"
+    [ "$(snapshot)" = "$before" ] || fail "$1: the game folder changed"
+    no_temp "$1"
+}
+
+# 1. A game archive of another version of the same size: refused before anything is written.
+head -c 24M /dev/urandom > "$game/data.xp3"
+refused_unchanged "another version" 10 '  test install refused: errBase data\.xp3'
+grep -aq '  base check: data.xp3 (25165824 bytes) is not the archive data.xp3.delta was made from' "$(log_file)" ||
+    fail "no base check line"
+# ... and of another size, or none at all.
+head -c 3M /dev/urandom > "$game/data.xp3"
+refused_unchanged "another size" 10 '  test install refused: errBase data\.xp3'
+rm "$game/data.xp3"
+refused_unchanged "no archive" 10 '  base check: data\.xp3 is not in the game folder'
+
+cp "$work/old.xp3" "$game/data.xp3"
+
+# 2. A delta damaged in the download: SHA256SUMS says so before the rebuild starts.
+cp "$dist/data.xp3.delta" "$work/good.delta"
+printf '\x55' | dd of="$dist/data.xp3.delta" bs=1 seek=$((delta_size / 2)) conv=notrunc status=none
+refused_unchanged "damaged delta" 2 '  install failed: errCorrupt data\.xp3\.delta'
+# 3. The same damage with SHA256SUMS made from it: the rebuilt bytes are not the listed ones,
+# which only the digest of what was written can tell.
+write_lists
+refused_unchanged "delta rebuilding other bytes" 2 '  install failed: errCorrupt data\.xp3\.delta'
+grep -aq '  verified patch1.xp3' "$(log_file)" || fail "the whole archive was not written first"
+cp "$work/good.delta" "$dist/data.xp3.delta"
+write_lists
+
+# 4. The patch as published: the delta rebuilt, the whole archive copied, both checked.
+run_install 0
+cmp -s "$work/new.xp3" "$game/data.xp3" || fail "data.xp3 was not rebuilt byte-identical"
+cmp -s "$dist/patch1.xp3" "$game/patch1.xp3" || fail "patch1.xp3 differs"
+no_temp "installed"
+for line in 'rebuilt data.xp3 from data.xp3.delta' 'verified data.xp3' 'installed data.xp3' 'installed patch1.xp3'; do
+    grep -aq "  $line" "$(log_file)" || fail "no line \"$line\""
+done
+
+# 5. Run again: both archives are current and nothing is written.
+before=$(stat -c %Y "$game/data.xp3" "$game/patch1.xp3")
+run_install 0
+grep -aq '  current data.xp3' "$(log_file)" || fail "data.xp3 not found current"
+grep -aq '  current patch1.xp3' "$(log_file)" || fail "patch1.xp3 not found current"
+grep -aq '  installed ' "$(log_file)" && fail "a current archive was written again"
+[ "$(stat -c %Y "$game/data.xp3" "$game/patch1.xp3")" = "$before" ] || fail "a current archive was touched"
+
+# 6. Files that do not belong together: a delta beside the installer that the list does not
+# name, and a list naming a delta that is not there.
+cp "$dist/data.xp3.delta" "$dist/voice.xp3.delta"
+refused_unchanged "unlisted delta" 9 '  test install refused: errListUnlisted'
+rm "$dist/voice.xp3.delta"
+mv "$dist/data.xp3.delta" "$work/held.delta"
+refused_unchanged "missing delta" 9 '  test install refused: errSumsMissing'
+mv "$work/held.delta" "$dist/data.xp3.delta"
+echo "install delta ok"

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "install/checksum_list.h"
+#include "install/patch_plan.h"
+#include "tests/native/known_digests.h"
+
+namespace {
+
+using namespace knownDigests;
+
+const std::string head = "velnari-patch 1\n";
+const std::string target = bytesOf(abcHex), base = bytesOf(emptyHex);
+
+std::string whole(const std::string& name, const std::string& size) { return name + "\t" + size + "\t" + abcHex + "\n"; }
+std::string delta(const std::string& name, const std::string& deltaName) {
+    return name + "\t3000\t" + abcHex + "\t1000\t" + emptyHex + "\t" + deltaName + "\n";
+}
+
+PayloadFile archive(const wchar_t* name, int64_t size) {
+    PayloadFile file;
+    file.fullPath = std::wstring(L"C:\\dl\\") + name;
+    file.name = name;
+    file.size = size;
+    return file;
+}
+DeltaFile deltaFile(const wchar_t* name, int64_t size = 77) { return {std::wstring(L"C:\\dl\\") + name, name, size}; }
+
+TEST(PatchPlan, AListMakesTheArchivesAndTheDeltasOneList) {
+    PatchList list = parsePatchList(head + whole("patch1.xp3", "20") + delta("data.xp3", "data.xp3.delta"));
+    ASSERT_EQ(list.badLine, 0);
+    std::vector<PayloadFile> files = {archive(L"Patch1.XP3", 20)};
+    PatchMatch match = planPatch(&list, files, {deltaFile(L"DATA.XP3.DELTA")});
+    ASSERT_EQ(match.key, "") << std::string(match.name.begin(), match.name.end());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, L"Patch1.XP3");
+    EXPECT_EQ(files[0].sha256, target);
+    EXPECT_FALSE(files[0].delta);
+    const PayloadFile& d = files[1];
+    EXPECT_TRUE(d.delta);
+    EXPECT_EQ(d.name, L"data.xp3");
+    EXPECT_EQ(d.fullPath, L"C:\\dl\\DATA.XP3.DELTA");
+    EXPECT_EQ(d.deltaName, L"DATA.XP3.DELTA");
+    EXPECT_EQ(d.size, 3000);  // what the space check and the progress count, not the delta's 77 bytes
+    EXPECT_EQ(d.deltaSize, 77);
+    EXPECT_EQ(d.sha256, target);
+    EXPECT_EQ(d.baseSize, 1000);
+    EXPECT_EQ(d.baseSha256, base);
+    EXPECT_EQ(patchTotalBytes(files), 3020);
+}
+
+TEST(PatchPlan, FilesAndListMustAgree) {
+    struct Case {
+        const char* what;
+        bool withList;
+        std::string list;
+        std::vector<PayloadFile> archives;
+        std::vector<DeltaFile> deltas;
+        const char* key;
+        const wchar_t* name;
+    } cases[] = {
+        {"no list, archives only", false, "", {archive(L"a.xp3", 5)}, {}, "", L""},
+        {"no list for a delta", false, "", {archive(L"a.xp3", 5)}, {deltaFile(L"b.xp3.delta")}, "errListUnlisted",
+         L"b.xp3.delta"},
+        {"an archive the list does not name", true, head + whole("a.xp3", "5"), {archive(L"a.xp3", 5), archive(L"x.xp3", 5)},
+         {}, "errListUnlisted", L"x.xp3"},
+        {"an archive the list rebuilds from a delta", true, head + delta("a.xp3", "a.xp3.delta"),
+         {archive(L"a.xp3", 3000)}, {deltaFile(L"a.xp3.delta")}, "errListUnlisted", L"a.xp3"},
+        {"an archive cut short", true, head + whole("a.xp3", "5"), {archive(L"a.xp3", 4)}, {}, "errCorrupt", L"a.xp3"},
+        {"a listed archive missing", true, head + whole("a.xp3", "5") + whole("b.xp3", "6"), {archive(L"a.xp3", 5)}, {},
+         "errSumsMissing", L"b.xp3"},
+        {"a listed delta missing", true, head + delta("a.xp3", "a.xp3.delta"), {}, {}, "errSumsMissing", L"a.xp3.delta"},
+        {"a delta the list does not name", true, head + delta("a.xp3", "a.xp3.delta"), {},
+         {deltaFile(L"a.xp3.delta"), deltaFile(L"old.xp3.delta")}, "errListUnlisted", L"old.xp3.delta"},
+        {"an empty list with nothing beside it", true, head, {}, {}, "", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PatchList list = parsePatchList(c.withList ? c.list : head);
+        ASSERT_EQ(list.badLine, 0);
+        std::vector<PayloadFile> files = c.archives;
+        PatchMatch match = planPatch(c.withList ? &list : nullptr, files, c.deltas);
+        EXPECT_EQ(match.key, c.key);
+        EXPECT_EQ(match.name, c.name);
+        if (match.key.empty()) continue;
+        // A refusal leaves the archives as they were.
+        ASSERT_EQ(files.size(), c.archives.size());
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(files[i].name, c.archives[i].name);
+    }
+}
+
+TEST(PatchPlan, StartUpCountsWhatItCannotPlanYet) {
+    std::vector<PayloadFile> files = {archive(L"a.xp3", 5)};
+    planPatchLeniently(nullptr, files, {deltaFile(L"data.xp3.delta", 40)});
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].name, L"data.xp3.delta");
+    EXPECT_EQ(patchTotalBytes(files), 45);
+}
+
+TEST(PatchPlan, WhatTheGamesCopyMeans) {
+    PayloadFile w = archive(L"a.xp3", 3000);
+    PayloadFile listed = w;
+    listed.sha256 = target;
+    PayloadFile d = listed;
+    d.delta = true;
+    d.baseSize = 1000;
+    d.baseSha256 = base;
+    PayloadFile sameSize = d;
+    sameSize.baseSize = 3000;
+    const std::string other = bytesOf(std::string(64, '7'));
+    struct Case {
+        const char* what;
+        const PayloadFile& file;
+        int64_t installed;
+        bool hashed;
+        std::string digest;
+        InstalledCopy verdict;
+    } cases[] = {
+        {"unlisted archive of the same size", w, 3000, false, "", InstalledCopy::write},
+        {"listed archive already there", listed, 3000, true, target, InstalledCopy::current},
+        {"listed archive damaged", listed, 3000, true, other, InstalledCopy::write},
+        {"listed archive of another size", listed, 10, false, "", InstalledCopy::write},
+        {"listed archive not there", listed, -1, false, "", InstalledCopy::write},
+        {"delta over its base", d, 1000, true, base, InstalledCopy::write},
+        {"delta already applied", d, 3000, true, target, InstalledCopy::current},
+        {"delta over another version", d, 1000, true, other, InstalledCopy::wrongBase},
+        {"delta over another size", d, 2000, false, "", InstalledCopy::wrongBase},
+        {"delta over a damaged rebuild", d, 3000, true, other, InstalledCopy::wrongBase},
+        {"delta without its archive", d, -1, false, "", InstalledCopy::wrongBase},
+        {"delta of an archive keeping its size", sameSize, 3000, true, base, InstalledCopy::write},
+        {"... and applied", sameSize, 3000, true, target, InstalledCopy::current},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(installedCopyNeedsHash(c.file, c.installed), c.hashed);
+        EXPECT_EQ(judgeInstalledCopy(c.file, c.installed, c.digest), c.verdict);
+    }
+}
+
+TEST(PatchPlan, Sha256sumsCoversTheDeltaFiles) {
+    auto planned = [] {
+        PatchList list = parsePatchList(head + whole("patch1.xp3", "20") + delta("data.xp3", "data.xp3.delta"));
+        std::vector<PayloadFile> files = {archive(L"patch1.xp3", 20)};
+        planPatch(&list, files, {deltaFile(L"data.xp3.delta")});
+        return files;
+    };
+    const std::string deltaHex = std::string(64, 'd');
+    struct Case {
+        const char* what;
+        std::string sums;
+        const char* key;
+        const wchar_t* name;
+    } cases[] = {
+        {"both listed", abcHex + " *patch1.xp3\n" + deltaHex + " *data.xp3.delta\n", "", L""},
+        {"the delta not listed", abcHex + " *patch1.xp3\n", "errSumsUnlisted", L"data.xp3.delta"},
+        {"a listed delta not there", abcHex + " *patch1.xp3\n" + deltaHex + " *data.xp3.delta\n" + deltaHex +
+                                        " *old.xp3.delta\n",
+         "errSumsMissing", L"old.xp3.delta"},
+        {"the rebuilt archive is no file of the patch", abcHex + " *patch1.xp3\n" + deltaHex + " *data.xp3.delta\n" +
+                                                            abcHex + " *data.xp3\n",
+         "errSumsMissing", L"data.xp3"},
+        {"an archive whose two digests differ", emptyHex + " *patch1.xp3\n" + deltaHex + " *data.xp3.delta\n",
+         "errCorrupt", L"patch1.xp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChecksumList sums = parseChecksumList(c.sums);
+        ASSERT_EQ(sums.badLine, 0);
+        std::vector<PayloadFile> files = planned();
+        ChecksumMatch match = matchChecksums(sums, files);
+        EXPECT_EQ(match.key, c.key);
+        EXPECT_EQ(match.name, c.name);
+        if (!match.key.empty()) continue;
+        EXPECT_EQ(files[0].sha256, target);
+        EXPECT_EQ(files[1].sha256, target);  // still the list's: SHA256SUMS gives the delta file's
+        EXPECT_EQ(files[1].deltaSha256, bytesOf(deltaHex));
+    }
+}
+
+}  // namespace
