@@ -107,4 +107,34 @@ rm "$dist/voice.xp3.delta"
 mv "$dist/data.xp3.delta" "$work/held.delta"
 refused_unchanged "missing delta" 9 '  test install refused: errSumsMissing'
 mv "$work/held.delta" "$dist/data.xp3.delta"
+
+# 7. Killed in the middle of a rebuild (strace holds each write into the temp file for 20 ms, so
+# the rebuild takes seconds): the game keeps its old archive, and the next start removes the
+# temp file and installs.
+cp "$work/old.xp3" "$game/data.xp3"
+rm -f "$game/patch1.xp3"
+: > "$(log_file)"
+wineserver -p
+strace -f -qq --seccomp-bpf -o /dev/null -P "$game/data.xp3.hgtmp" -e trace=write,pwrite64 \
+    -e inject=write,pwrite64:delay_enter=20000 \
+    wine "$dist/VelnariPatchSetup.exe" --silent --test-install "$(winpath "$game")" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1 &
+slow=$!
+trap 'rc=$?; kill -9 "$slow" 2>/dev/null; (exit $rc); harness_finish' EXIT
+for _ in $(seq 1500); do
+    [ "$(du --block-size=1 "$game/data.xp3.hgtmp" 2>/dev/null | cut -f1)" -gt $((6 * 1048576)) ] 2>/dev/null && break
+    sleep 0.02
+done
+[ "$(du --block-size=1 "$game/data.xp3.hgtmp" 2>/dev/null | cut -f1)" -gt $((6 * 1048576)) ] || fail "the rebuild did not start"
+pkill -9 -f 'VelnariPatchSetup.exe' || true
+kill -9 "$slow" 2>/dev/null
+wait "$slow" 2>/dev/null
+sleep 1
+grep -aq '  installed ' "$(log_file)" && fail "the killed installer went on"
+cmp -s "$work/old.xp3" "$game/data.xp3" || fail "the old archive changed under the kill"
+left=$(ls -A "$game" | grep -v '^Velnari.exe$\|^data.xp3$')
+[ "$left" = "data.xp3.hgtmp" ] || fail "after the kill the game folder holds: $(ls -A "$game")"
+run_install 0
+grep -aq '  leftover removed: .*data.xp3.hgtmp' "$(log_file)" || fail "the leftover was not removed"
+cmp -s "$work/new.xp3" "$game/data.xp3" || fail "data.xp3 was not rebuilt after the kill"
+no_temp "after the kill"
 echo "install delta ok"

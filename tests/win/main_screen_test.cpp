@@ -239,6 +239,8 @@ TEST_F(MainScreen, HitRegionsFollowTheLocationState) {
 TEST_F(MainScreen, InstallingShowsCancelUntilSuccess) {
     InstallJob job;
     job.totalBytes = app.payload.totalBytes;
+    job.writeTotalBytes = app.payload.totalBytes;
+    job.phase = InstallWriting;
     job.bytesDone = (int64_t)(app.payload.totalBytes * 0.63);
     app.installJob = &job;
     app.installPhase = 1;
