@@ -14,20 +14,33 @@ if ! cmp -s VelnariPatchSetup.exe "$VELNARI_WIN32/VelnariPatchSetup.exe"; then
 fi
 sha256sum --check --strict SHA256SUMS
 # NOTICES.txt carries the whole licence of the third-party code built into the program (the
-# minimp3 header and the npm package it comes from, and the compiler's mingw-w64 runtime), and no
-# longer the hashing libraries the program dropped, nor a path on the build machine.
-/usr/bin/python3 - NOTICES.txt "$VELNARI_SOURCE/node_modules/minimp3" <<'PY'
+# minimp3 header and the npm package it comes from, HDiffPatch's patch side, zlib and the
+# compiler's mingw-w64 runtime), and no longer the hashing libraries the program dropped, nor
+# libdivsufsort, which only the diff tool compiles in, nor a path on the build machine.
+/usr/bin/python3 - NOTICES.txt "$VELNARI_SOURCE/node_modules/minimp3" "$VELNARI_SOURCE/.deps/HDiffPatch/LICENSE" \
+    /usr/i686-w64-mingw32/include/zlib.h <<'PY'
+import re
 import sys
 
 notices = open(sys.argv[1], encoding="utf-8").read()
-package = sys.argv[2]
+package, hdiffpatch, zlib_header = sys.argv[2:5]
+hdiff_licence = re.split(r"^-{5,}$", open(hdiffpatch, encoding="utf-8").read(), flags=re.M)[0].strip()
+# zlib's conditions as its header words them, whatever the indentation.
+header = open(zlib_header, encoding="utf-8").read()
+zlib_licence = header[header.index("This software is provided"):header.index("source distribution.") + 20]
+def words(text):
+    return " ".join(text.split())
 problems = []
 for what, text in [("the package's licence", open(package + "/LICENSE", encoding="utf-8").read().strip()),
                    ("the header's dedication", "To the extent possible under law, the author(s) have dedicated"),
+                   ("HDiffPatch's licence", hdiff_licence),
+                   ("zlib's copyright", "Copyright (C) 1995-"),
                    ("the mingw-w64 runtime's licence", "2. Redistributions in binary form must reproduce the accompanying")]:
     if text not in notices:
         problems.append("NOTICES.txt lacks " + what)
-for name in ("libgcrypt", "gpg-error", "/usr/share/doc"):
+if words(zlib_licence) not in words(notices):
+    problems.append("NOTICES.txt lacks zlib's licence")
+for name in ("libgcrypt", "gpg-error", "/usr/share/doc", "libdivsufsort"):
     if name in notices:
         problems.append("NOTICES.txt mentions " + name)
 for p in problems:
