@@ -3,9 +3,11 @@
 # and a SHA256SUMS covering exactly them, zipped as one folder, with one summary line naming the
 # program's version and signer; everything the installer or Windows would refuse, an unsigned
 # program and a wrong version are refused first with a message naming them, and neither a
-# refusal nor a failed or interrupted run leaves anything under the final names. check_patch.sh:
-# a good zip is ready to upload, and a damaged zip, a wrong SHA256SUMS or an unsigned program
-# is not.
+# refusal nor a failed or interrupted run leaves anything under the final names. With --from,
+# a changed archive is shipped as a delta that rebuilds it from the old one, an unchanged one is
+# left out, a new one or one whose delta is no smaller is shipped whole, and PATCHLIST says so
+# line by line. check_patch.sh: a good zip is ready to upload, and a damaged zip, a wrong
+# SHA256SUMS or PATCHLIST or an unsigned program is not.
 set -euo pipefail
 tools="$(cd "$(dirname "$0")/../.." && pwd)/tools/release"
 make_patch="$tools/make_patch.sh"
@@ -83,6 +85,69 @@ grep -qF "Velnari Patch 1.3.zip already exists" "$work/stderr" || fail "wrong me
 cmp "$out/Velnari Patch 1.3.zip" "$work/zip-before" || fail "the existing zip changed"
 [ ! -e "$out/Velnari Patch 1.3" ] || fail "a folder was made beside the existing zip"
 
+echo "== a patch from an old version: deltas where they are smaller, unchanged archives left out"
+# Archives as the game's are: entries compressed one by one with zlib. The new data.xp3 has one
+# entry edited and one inserted; 补丁.XP3 is the old 补丁.xp3 byte for byte; extra.xp3 is new
+# in this version; noise.xp3 is random both times, so its delta cannot be smaller.
+mkdir "$work/old" "$work/new"
+old=$work/old new=$work/new
+/usr/bin/python3 - "$old" "$new" <<'PY'
+import os, sys, zlib
+old, new = sys.argv[1:]
+def entry(i, mark=b""):
+    return zlib.compress(b"entry %d " % i * 300 + mark + os.urandom(3000), 6)
+entries = [entry(i) for i in range(40)]
+open(old + "/Data.xp3", "wb").write(b"".join(entries))
+entries[10] = entry(10, b"edited")
+entries.insert(25, entry(99))
+open(new + "/data.xp3", "wb").write(b"".join(entries))
+same = b"".join(entry(i) for i in range(8))
+open(old + "/补丁.xp3", "wb").write(same)
+open(new + "/补丁.XP3", "wb").write(same)
+open(new + "/extra.xp3", "wb").write(b"".join(entry(i) for i in range(5)))
+open(old + "/noise.xp3", "wb").write(os.urandom(20000))
+open(new + "/noise.xp3", "wb").write(os.urandom(20000))
+PY
+delta_patch="$out/Velnari Patch D"
+VELNARI_RELEASE=$work/signed bash "$make_patch" --from "$old" "$delta_patch" \
+    "$new/data.xp3" "$new/补丁.XP3" "$new/extra.xp3" "$new/noise.xp3" >"$work/stdout" 2>"$work/stderr" ||
+    { cat "$work/stderr"; fail "a patch from an old version refused"; }
+cat "$work/stdout" "$work/stderr"
+cat >"$work/want-notes" <<NOTES
+make_patch: 补丁.XP3 is unchanged; left out
+make_patch: extra.xp3 has no old archive in $old; shipped whole
+NOTES
+grep -v "noise.xp3's delta" "$work/stderr" | diff "$work/want-notes" - || fail "the notes are not as above"
+grep -qE "^make_patch: noise.xp3's delta \(.*\) is no smaller than the archive \(19.5 KiB\); shipped whole$" "$work/stderr" ||
+    fail "no note that noise.xp3 is shipped whole"
+digest() { sha256sum <"$1" | cut -c1-64; }
+size() { stat -c %s -- "$1"; }
+(
+    cd "$delta_patch"
+    [ "$(ls -A | sort | tr '\n' '/')" = "NOTICES.txt/PATCHLIST/SHA256SUMS/VelnariPatchSetup.exe/data.xp3.delta/extra.xp3/noise.xp3/" ] ||
+        { ls -A; exit 1; }
+    printf 'velnari-patch 1\n%s\t%s\t%s\t%s\t%s\t%s\n%s\t%s\t%s\n%s\t%s\t%s\n' \
+        data.xp3 "$(size "$new/data.xp3")" "$(digest "$new/data.xp3")" "$(size "$old/Data.xp3")" "$(digest "$old/Data.xp3")" data.xp3.delta \
+        extra.xp3 "$(size "$new/extra.xp3")" "$(digest "$new/extra.xp3")" \
+        noise.xp3 "$(size "$new/noise.xp3")" "$(digest "$new/noise.xp3")" | cmp - PATCHLIST || { cat -A PATCHLIST; exit 1; }
+    cmp extra.xp3 "$new/extra.xp3" && cmp noise.xp3 "$new/noise.xp3"
+    sha256sum --check --strict --quiet SHA256SUMS
+    [ "$(sed 's/^[0-9a-f]\{64\} \*//' SHA256SUMS | sort | tr '\n' '/')" = "NOTICES.txt/PATCHLIST/VelnariPatchSetup.exe/data.xp3.delta/extra.xp3/noise.xp3/" ]
+    [ "$(size data.xp3.delta)" -lt "$(size "$new/data.xp3")" ]
+) || fail "the patch folder from an old version is not as shipped"
+# The delta rebuilds the new data.xp3 from the old one, every byte of it; from another archive
+# it does not.
+"$VELNARI_BUILD/tools/hdiffz" -s-64 -t "$old/Data.xp3" "$new/data.xp3" "$delta_patch/data.xp3.delta" >"$work/rebuild" 2>&1 ||
+    { cat "$work/rebuild"; fail "the delta does not rebuild data.xp3"; }
+"$VELNARI_BUILD/tools/hdiffz" -s-64 -t "$old/Data.xp3" "$new/extra.xp3" "$delta_patch/data.xp3.delta" >/dev/null 2>&1 &&
+    fail "the rebuild check passes whatever it rebuilds"
+downloaded=$(( $(size "$delta_patch/data.xp3.delta") + $(size "$new/extra.xp3") + $(size "$new/noise.xp3") ))
+grep -qF "3 archives (1 as a delta) ($(source "$tools/patch_checks.sh" && human_size "$downloaded") to download)" "$work/stdout" ||
+    fail "the summary does not count the delta and the download"
+rm -rf "$work/unpacked" && mkdir "$work/unpacked"
+(cd "$work/unpacked" && unzip -q "$delta_patch.zip")
+diff -r "$delta_patch" "$work/unpacked/Velnari Patch D" || fail "the zip does not unpack to the folder"
+
 echo "== refusals: the message names the fault, nothing is left under the final names"
 : >"$in/empty.xp3"
 head -c 10 /dev/urandom >"$in/readme.txt"
@@ -93,7 +158,10 @@ head -c 10 /dev/urandom >"$in/cased/ä.xp3"
 for name in 'what?.xp3' 'con.xp3' 'Aux .tar.xp3' 'com1.xp3' 'lpt¹.xp3' 'a<b.xp3' $'tab\there.xp3'; do
     head -c 10 /dev/urandom >"$in/$name"
 done
-mkdir -p "$out/existing"
+mkdir -p "$out/existing" "$work/no-archives" "$work/clashing"
+head -c 10 /dev/urandom >"$work/no-archives/readme.txt"
+cp "$new/data.xp3" "$work/clashing/DATA.xp3"
+cp "$new/data.xp3" "$work/clashing/data.xp3"
 cp -r "$work/signed" "$work/tampered"
 printf 'x' >>"$work/tampered/VelnariPatchSetup.exe"
 cp -r "$work/signed" "$work/resigned"
@@ -136,6 +204,17 @@ $S|existing||existing already exists|"$in/data.xp3"
 $work/tampered|p||do not match its SHA256SUMS|"$in/data.xp3"
 $work/resigned|p||signature of|"$in/data.xp3"
 $work/none|p||no VelnariPatchSetup.exe with SHA256SUMS|"$in/data.xp3"
+$S|p|--from "$work/missing"|there is no old version at $work/missing|"$new/data.xp3"
+$S|p|--from "$in/data.xp3"|$in/data.xp3 is not a folder|"$new/data.xp3"
+$S|p|--from "$work/no-archives"|$work/no-archives holds no .xp3 archive to make deltas from|"$new/data.xp3"
+$S|p|--from "$work/clashing"|holds DATA.xp3 and data.xp3, which Windows takes for one archive|"$new/data.xp3"
+$S|p|--from "$old"|every archive is the same as in $old; there is nothing to ship|"$new/补丁.XP3"
+$S|p|--from "$old"|every archive is the same as in $old; there is nothing to ship|"$old/Data.xp3" "$old/noise.xp3"
+$S|p|--from "$old"|is a folder; name the archives in it|"$new"
+$S|p|--from "$old"|"con.xp3" is the Windows device name con|"$new/data.xp3" "$in/con.xp3"
+$S|p|--from "$old"|given twice|"$new/data.xp3" "$in/DATA.xp3"
+$U|p|--from "$old"|VelnariPatchSetup.exe is not signed|"$new/data.xp3"
+$S|existing|--from "$old"|existing already exists|"$new/data.xp3"
 EOF
 [ -z "$(ls -A "$out/existing")" ] || fail "the existing folder was written into"
 
@@ -151,6 +230,20 @@ chmod +x "$work/shim/sha256sum"
 PATH="$work/shim:$PATH" VELNARI_RELEASE=$S bash "$make_patch" "$out/failed" "$in/data.xp3" 2>/dev/null &&
     fail "a failed hash made a patch"
 nothing_left "$out/failed" "a failed hash"
+# hdiffz failing on the delta it makes: its last words are passed on.
+cat >"$work/shim/hdiffz" <<'SH'
+#!/usr/bin/env bash
+echo "open write diffFile ERROR!"
+exit 5
+SH
+chmod +x "$work/shim/hdiffz"
+VELNARI_HDIFFZ=$work/shim/hdiffz VELNARI_RELEASE=$S bash "$make_patch" --from "$old" "$out/failed" "$new/data.xp3" 2>"$work/stderr" &&
+    fail "a failed delta made a patch"
+grep -qF "hdiffz could not make the delta of data.xp3: open write diffFile ERROR!" "$work/stderr" || fail "wrong message: $(cat "$work/stderr")"
+nothing_left "$out/failed" "a failed delta"
+VELNARI_HDIFFZ=$work/none/hdiffz VELNARI_RELEASE=$S bash "$make_patch" --from "$old" "$out/failed" "$new/data.xp3" 2>"$work/stderr" &&
+    fail "a patch with deltas made without hdiffz"
+grep -qF "no hdiffz at $work/none/hdiffz" "$work/stderr" || fail "wrong message: $(cat "$work/stderr")"
 # Stopped while zipping, by TERM (the run cleans up) and by KILL (it cannot); either way no
 # folder or zip takes the final names, and the next run makes them.
 head -c 64000000 /dev/urandom >"$in/big.xp3"
@@ -183,6 +276,11 @@ script -qec "VELNARI_RELEASE='$S' bash '$make_patch' '$out/terminal' '$in/data.x
 for want in "hashing 3/4 data.xp3" "zipping 3/5 data.xp3 100%" "checking 4/4 补丁.XP3 100%" "patch: "; do
     grep -qF -- "$want" "$work/terminal" || { cat -A "$work/terminal"; fail "no \"$want\" on a terminal"; }
 done
+script -qec "VELNARI_RELEASE='$S' bash '$make_patch' --from '$old' '$out/terminal-delta' '$new/extra.xp3' '$new/data.xp3'" /dev/null \
+    >"$work/terminal" </dev/null
+for want in "comparing 2/2 data.xp3" "making delta 2/2 data.xp3" "copying 1/2 extra.xp3" "zipping 5/6 PATCHLIST 100%" "(1 as a delta)"; do
+    grep -qF -- "$want" "$work/terminal" || { cat -A "$work/terminal"; fail "no \"$want\" on a terminal"; }
+done
 
 echo "== check_patch: ready, and what it catches"
 zip_tool() { # source.zip target.zip python-statements: rewrites the zip, one member at a time
@@ -194,6 +292,20 @@ with zipfile.ZipFile(source) as z:
 top = next(iter(members))
 def sums_line(name, data):
     return "%s *%s\n" % (hashlib.sha256(data).hexdigest(), name)
+def resum():  # SHA256SUMS written again for the members as they are now
+    members[top + "SHA256SUMS"] = "".join(sums_line(n[len(top):], d) for n, d in members.items()
+                                          if n not in (top, top + "SHA256SUMS")).encode()
+def relist(edit):  # PATCHLIST's lines through edit, and SHA256SUMS to match
+    lines = members[top + "PATCHLIST"].decode().split("\n")
+    members[top + "PATCHLIST"] = "\n".join(edit(lines)).encode()
+    resum()
+def put(row, column, value):  # an edit of one field of PATCHLIST; value may be a function of it
+    def edit(lines):
+        fields = lines[row].split("\t")
+        fields[column] = value(fields[column]) if callable(value) else value
+        lines[row] = "\t".join(fields)
+        return lines
+    return edit
 exec(edit)
 with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as z:
     for name, data in members.items():
@@ -227,15 +339,20 @@ zip_tool "$good" "$work/resigned.zip" "
 exe = open('$work/resigned/VelnariPatchSetup.exe', 'rb').read()
 members[top + 'VelnariPatchSetup.exe'] = exe
 members[top + 'SHA256SUMS'] = ''.join(sums_line(n[len(top):], d) for n, d in members.items() if n != top and not n.endswith('SHA256SUMS')).encode()"
-while IFS='|' read -r zip options message; do
-    eval "opts=($options)"
-    if bash "$check_patch" "${opts[@]}" "$zip" >"$work/stdout" 2>&1; then
+not_ready() { # zip message options...: check_patch refuses the zip, naming the fault
+    local zip=$1 message=$2
+    shift 2
+    if bash "$check_patch" "$@" "$zip" >"$work/stdout" 2>&1; then
         cat "$work/stdout"
         fail "$zip passed"
     fi
     grep -qF -- "$message" "$work/stdout" || { cat "$work/stdout"; fail "$zip: no \"$message\""; }
     tail -n 1 "$work/stdout" | grep -q "^NOT ready to upload: $zip" || fail "$zip: the last line is not the verdict"
     tail -n 1 "$work/stdout"
+}
+while IFS='|' read -r zip options message; do
+    eval "opts=($options)"
+    not_ready "$zip" "$message" "${opts[@]}"
 done <<EOF
 $work/damaged.zip||damaged.zip is damaged or incomplete: Bad CRC-32 for file 'Velnari Patch 1.2/data.xp3'
 $work/truncated.zip||truncated.zip is damaged or incomplete
@@ -250,4 +367,44 @@ $good|--version $other_version|is version $version, not $other_version
 $work/none.zip||there is no file
 EOF
 [ ! -e "$work/../escaped.xp3" ] || fail "a member was unpacked outside the temporary folder"
+
+echo "== check_patch: a patch with deltas, and what it catches in PATCHLIST"
+bash "$check_patch" "$delta_patch.zip" >"$work/stdout" || { cat "$work/stdout"; fail "a good patch with deltas is not ready"; }
+cat "$work/stdout"
+for want in "archives: 2 whole, 1 as a delta" "PATCHLIST: 3 archives, 1 rebuilt from a delta; each matches its files" \
+    "ready to upload: $delta_patch.zip"; do
+    grep -qF -- "$want" "$work/stdout" || fail "no \"$want\""
+done
+# What the installer reads beside what the tool writes: a byte-order mark, CR LF, comments.
+zip_tool "$delta_patch.zip" "$work/windows-list.zip" "relist(lambda l: ['\ufeff' + l[0], '# saved on Windows', ''] + l[1:])
+members[top + 'PATCHLIST'] = members[top + 'PATCHLIST'].replace(b'\n', b'\r\n'); resum()"
+bash "$check_patch" "$work/windows-list.zip" >"$work/stdout" || { cat "$work/stdout"; fail "a list the installer reads is refused"; }
+data_size=$(size "$new/data.xp3") base_size=$(size "$old/Data.xp3") extra_size=$(size "$new/extra.xp3")
+D="'data.xp3.delta'"
+while IFS='|' read -r name edit message; do
+    zip_tool "$delta_patch.zip" "$work/$name.zip" "$edit"
+    not_ready "$work/$name.zip" "$message"
+done <<EOF
+listed-missing|del members[top + 'extra.xp3']; resum()|PATCHLIST lists extra.xp3, which is not in the folder
+delta-missing|del members[top + $D]; resum()|PATCHLIST lists the delta data.xp3.delta for data.xp3, which is not in the folder
+delta-unlisted|members[top + 'more.xp3.delta'] = members[top + $D]; resum()|more.xp3.delta is not in PATCHLIST
+archive-unlisted|members[top + 'stray.xp3'] = b'stray'; resum()|stray.xp3 is not in PATCHLIST
+beside-delta|members[top + 'data.xp3'] = open('$new/data.xp3', 'rb').read(); resum()|data.xp3 lies in the folder, though PATCHLIST rebuilds it from a delta
+no-list|del members[top + 'PATCHLIST']; resum()|data.xp3.delta lies in the folder, but there is no PATCHLIST
+whole-size|relist(put(2, 1, lambda v: str(int(v) + 1)))|extra.xp3 holds $extra_size bytes, not the $((extra_size + 1)) PATCHLIST lists
+whole-digest|relist(put(2, 2, '$(digest "$new/noise.xp3")'))|extra.xp3 does not match its SHA-256 in PATCHLIST
+delta-size|relist(put(1, 1, lambda v: str(int(v) + 1)))|data.xp3.delta rebuilds $data_size bytes, not the $((data_size + 1)) PATCHLIST lists for data.xp3
+delta-base|relist(put(1, 3, lambda v: str(int(v) - 1)))|data.xp3.delta is made from an archive of $base_size bytes, not the base of $((base_size - 1))
+delta-cut|members[top + $D] = members[top + $D][:-100]; resum()|it is cut short or damaged
+delta-other|members[top + $D] = b'PK no delta'; resum()|data.xp3.delta is not a delta made by hdiffz -s
+format-later|relist(put(0, 0, 'velnari-patch 2'))|PATCHLIST line 1: 'velnari-patch 2', a later format than the installer's
+format-other|relist(put(0, 0, 'velnari patch 1'))|PATCHLIST line 1: 'velnari patch 1', not 'velnari-patch 1'
+four-fields|relist(put(2, 2, lambda v: v + '\t'))|PATCHLIST line 3: 4 tab-separated fields, not 3 or 6
+leading-zero|relist(put(3, 1, lambda v: '0' + v))|PATCHLIST line 4: the size '020000' is not a decimal number of bytes
+short-digest|relist(put(1, 4, lambda v: v[1:]))|PATCHLIST line 2: the base SHA-256
+path|relist(put(2, 0, '../extra.xp3'))|PATCHLIST line 3: the archive name '../extra.xp3' holds a character Windows refuses
+not-archive|relist(put(2, 0, 'extra.dat'))|PATCHLIST line 3: the archive name 'extra.dat' does not end in .xp3
+delta-name|relist(put(1, 5, 'data.xp3.patch'))|PATCHLIST line 2: the delta name 'data.xp3.patch' does not end in .delta
+named-twice|relist(lambda l: l[:4] + ['EXTRA.xp3\t5\t' + 'a' * 64] + l[4:])|PATCHLIST line 5: EXTRA.xp3 is named on an earlier line
+EOF
 echo "patch tools ok"

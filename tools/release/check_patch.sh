@@ -5,10 +5,14 @@
 #   check_patch.sh [--version A.B.C.D] PATCH.zip
 #
 # The zip must unpack to one folder whose SHA256SUMS lists every other file in it and matches
-# each, with the program, NOTICES.txt and at least one .xp3 archive, all under names Windows
-# can create; the program must carry a signature that covers its bytes (and, with --version,
-# have that file version). It reports the program's version and signer, and its last line
-# says whether the patch is ready to upload (exit 0) or not (exit 1, the problems above it).
+# each, with the program, NOTICES.txt and at least one .xp3 archive or delta, all under names
+# Windows can create; the program must carry a signature that covers its bytes (and, with
+# --version, have that file version). A patch that ships deltas has a PATCHLIST, which must
+# read as the installer reads it, and list every archive and delta in the folder: each archive
+# shipped whole with its size and SHA-256, and each delta, whose own header must say it rebuilds
+# the listed size from a base of the listed size. It reports the program's version and signer,
+# and its last line says whether the patch is ready to upload (exit 0) or not (exit 1, the
+# problems above it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/patch_checks.sh"
@@ -73,23 +77,30 @@ check_names() {
 }
 
 check_contents() {
-  local archives=0 bytes=0 name
+  local archives=0 deltas=0 bytes=0 name
   [ -f "$dir/$program" ] || problem "there is no $program"
   [ -f "$dir/NOTICES.txt" ] || problem "there is no NOTICES.txt"
   for name in "$dir"/*; do
     [ -f "$name" ] || continue
     case ${name,,} in
-      *.xp3) archives=$((archives + 1)); bytes=$((bytes + $(stat -c %s -- "$name")))
-        [ -s "$name" ] || problem "$(basename -- "$name") is empty" ;;
+      *.xp3) archives=$((archives + 1)) ;;
+      *.delta) deltas=$((deltas + 1)) ;;
+      *) continue ;;
     esac
+    bytes=$((bytes + $(stat -c %s -- "$name")))
+    [ -s "$name" ] || problem "$(basename -- "$name") is empty"
   done
-  [ $archives -gt 0 ] || problem "there is no .xp3 archive"
-  echo "  archives: $archives ($(human_size $bytes))"
-  local listed
-  if listed=$(/usr/bin/python3 "$here/patch_zip.py" check "$dir" 2>&1); then
-    echo "  SHA256SUMS: every file matches"
+  [ $((archives + deltas)) -gt 0 ] || problem "there is no .xp3 archive"
+  if [ $deltas -eq 0 ]; then
+    echo "  archives: $archives ($(human_size $bytes))"
   else
-    while IFS= read -r name; do problem "$name"; done <<<"$listed"
+    echo "  archives: $archives whole, $deltas as $([ $deltas -eq 1 ] && echo "a delta" || echo deltas) ($(human_size $bytes))"
+  fi
+  if /usr/bin/python3 "$here/patch_zip.py" check "$dir" >"$work/listed" 2>"$work/problems"; then
+    echo "  SHA256SUMS: every file matches"
+    [ ! -s "$work/listed" ] || echo "  $(cat "$work/listed"); each matches its files"
+  else
+    while IFS= read -r name; do problem "$name"; done <"$work/problems"
   fi
 }
 

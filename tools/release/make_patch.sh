@@ -3,10 +3,13 @@
 # NOTICES.txt, the archives and a SHA256SUMS covering all of them, and the zip of that folder
 # beside it.
 #
-#   make_patch.sh [--unsigned] [--version A.B.C.D] PATCH_FOLDER ARCHIVE...
+#   make_patch.sh [--unsigned] [--version A.B.C.D] [--from OLD_FOLDER] PATCH_FOLDER ARCHIVE...
 #
 #   --version A.B.C.D  refuse a program whose file version is another
 #   --unsigned         accept a program without a signature (a patch that is not published)
+#   --from OLD_FOLDER  the archives players have now: ship each archive that has one of the same
+#                      name there (letter case aside) as a delta against it when that is
+#                      smaller, leave out one that is the same, and write a PATCHLIST
 #
 # PATCH_FOLDER must not exist yet; its name becomes the folder players see when they unpack
 # PATCH_FOLDER.zip. The program comes from the release folder (build/release, or
@@ -22,25 +25,34 @@
 # been read back and checked against the list: an interrupted or failed run leaves nothing under
 # the final names. The last line says what the patch holds; on a terminal each long step shows
 # its progress on the way.
+#
+# With --from the installer rebuilds each delta's archive from the player's copy, which must be
+# the one in OLD_FOLDER (PATCHLIST gives its size and SHA-256, and the installer refuses a
+# different copy before it writes anything). An archive with no old one of its name is new in
+# this version and shipped whole; one that is the same as its old one gets no line, and the
+# installer leaves the player's copy alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/patch_checks.sh"
 program=VelnariPatchSetup.exe
 
 usage() {
-  echo "usage: make_patch.sh [--unsigned] [--version A.B.C.D] PATCH_FOLDER ARCHIVE..." >&2
+  echo "usage: make_patch.sh [--unsigned] [--version A.B.C.D] [--from OLD_FOLDER] PATCH_FOLDER ARCHIVE..." >&2
   exit 2
 }
 die() { echo "make_patch: $*" >&2; exit 1; }
+note() { echo "make_patch: $*" >&2; }
 progress() { if [ -t 2 ]; then echo "make_patch: $*" >&2; fi; }
 
 parse_arguments() {
-  unsigned=0 want_version=""
+  unsigned=0 want_version="" from="" from_given=0
   while [ $# -gt 0 ]; do
     case $1 in
       --unsigned) unsigned=1 ;;
       --version) [ $# -ge 2 ] || usage; want_version=$2; shift ;;
       --version=*) want_version=${1#--version=} ;;
+      --from) [ $# -ge 2 ] || usage; from=$2 from_given=1; shift ;;
+      --from=*) from=${1#--from=} from_given=1 ;;
       --) shift; break ;;
       -*) echo "make_patch: unknown option $1" >&2; usage ;;
       *) break ;;
@@ -92,16 +104,15 @@ check_release() {
 
 check_archives() {
   local archive name problem clash
-  total=0
   names=()
   for archive in "${archives[@]}"; do
     name=$(basename -- "$archive")
+    [ ! -d "$archive" ] || die "$archive is a folder; name the archives in it"
     [ -f "$archive" ] || die "no archive at $archive"
     [[ "${name,,}" == *.xp3 ]] || die "$name is not an .xp3 archive"
     problem=$(windows_name_problem "$name")
     [ -z "$problem" ] || die "the archive name \"$name\" $problem; Windows cannot unpack it"
     [ -s "$archive" ] || die "$name is empty"
-    total=$((total + $(stat -c %s -- "$archive")))
     names+=("$name")
   done
   # Windows compares names without letter case, in every alphabet.
@@ -111,6 +122,87 @@ for n in sys.argv[1:]:
     if n.upper() in seen: print(n); break
     seen[n.upper()] = n' "${names[@]}")
   [ -z "$clash" ] || die "$clash is given twice (letter case aside)"
+}
+
+# hdiffz in stream mode (-s-64) keeps about a quarter of the old archive's size in memory (117 MB
+# for a 437 MB archive) and makes the same delta from the same pair every time; by default it
+# also rebuilds the new archive from the delta it wrote and compares, before it says ok.
+#
+# Compressed with zlib or not: the archives' entries are zlib streams already, so what a delta
+# adds (the changed and inserted entries) barely compresses, and hdiffz stores any part of the
+# delta that zlib does not shrink as it is. Measured on XP3-like pairs of zlib-compressed entries,
+# 7 % of them edited, 3 % removed and 3 % inserted, the index rewritten at the end:
+#   437 MB, edited entries all new      33433899 bytes plain, 33433907 with zlib (its name)
+#   314 MB, 60 bytes edited per entry   15028960 plain, 15028788 with zlib
+#   330 MB, as above, 30 % stored raw   11317813 plain, 10661932 with zlib (6 % less)
+# Making a delta took 2.2 to 4.4 s and 95 to 117 MB either way; rebuilding the archive into a
+# file from it with HDiffPatch's patch side took 0.09 to 0.12 s and 3.5 MB either way, so the
+# inflate costs nothing that shows. zlib, then: a few bytes at worst, and less to download
+# wherever an archive holds anything stored uncompressed.
+hdiffz_options=(-s-64 -c-zlib)
+
+check_old_folder() {
+  [ "$from_given" = 0 ] && return 0
+  [ -n "$from" ] || die "--from needs the folder holding the archives players have now"
+  [ -e "$from" ] || die "there is no old version at $from (--from names the folder holding the archives players have now)"
+  [ -d "$from" ] || die "$from is not a folder (--from names the folder holding the archives players have now)"
+  hdiffz=${VELNARI_HDIFFZ:-$(cd "$here/../.." && pwd)/build/tools/hdiffz}
+  [ -x "$hdiffz" ] || die "no hdiffz at $hdiffz to make deltas with (bash scripts/build.sh)"
+  # For each archive, the old archive of its name (letter case aside, in every alphabet, as
+  # Windows compares names), or nothing; two there that Windows takes for one are refused. One
+  # line each: "=" and that old name, which holds no line end, since the archive's name does not.
+  local found line
+  found=$(/usr/bin/python3 - "$from" "${names[@]}" <<'PY'
+import os, sys
+folder, names = sys.argv[1], sys.argv[2:]
+old = {}
+for entry in sorted(os.listdir(folder)):
+    if entry.lower().endswith(".xp3") and os.path.isfile(os.path.join(folder, entry)):
+        old.setdefault(entry.upper(), []).append(entry)
+if not old:
+    sys.exit("make_patch: %s holds no .xp3 archive to make deltas from (--from names the folder holding the archives players have now)" % folder)
+for name in names:
+    same = old.get(name.upper(), [])
+    if len(same) > 1:
+        sys.exit("make_patch: %s holds %s, which Windows takes for one archive; which one do players have?" % (folder, " and ".join(same)))
+    print("=" + (same[0] if same else ""))
+PY
+  ) || exit 1
+  bases=()
+  while IFS= read -r line; do
+    line=${line#=}
+    bases+=("${line:+$from/$line}")
+  done <<<"$found"
+}
+
+# What becomes of each archive with --from: "whole", "delta" (when it turns out smaller) or
+# "same" (left out). Comparing comes first, so a patch with nothing to ship is refused before
+# anything is made.
+plan_archives() {
+  local i archive name
+  kinds=()
+  for i in "${!archives[@]}"; do
+    archive=${archives[$i]} name=${names[$i]}
+    if [ "$from_given" = 0 ]; then
+      kinds+=(whole)
+    elif [ -z "${bases[$i]}" ]; then
+      note "$name has no old archive in $from; shipped whole"
+      kinds+=(whole)
+    elif [ ! -s "${bases[$i]}" ]; then
+      note "$name's old archive $(basename -- "${bases[$i]}") is empty; shipped whole"
+      kinds+=(whole)
+    else
+      progress "comparing $((i + 1))/${#archives[@]} $name"
+      if cmp -s -- "$archive" "${bases[$i]}"; then
+        note "$name is unchanged; left out"
+        kinds+=(same)
+      else
+        kinds+=(delta)
+      fi
+    fi
+  done
+  [[ " ${kinds[*]} " == *" whole "* || " ${kinds[*]} " == *" delta "* ]] ||
+    die "every archive is the same as in $from; there is nothing to ship"
 }
 
 note_leftovers() {
@@ -132,22 +224,86 @@ start_stage() {
   mkdir -- "$stage/$base"
 }
 
-copy_files() { # into the staged folder: the program, its notices and the archives
-  local i=0 archive
+copy_files() { # into the staged folder: the program, its notices and each archive or its delta
+  local i archive name
   cp -- "$release/$program" "$release/NOTICES.txt" "$stage/$base/"
-  for archive in "${archives[@]}"; do
-    i=$((i + 1))
-    progress "copying $i/${#archives[@]} $(basename -- "$archive")"
-    cp --reflink=auto -- "$archive" "$stage/$base/"
+  shipped=() total=0 deltas=0
+  for i in "${!archives[@]}"; do
+    archive=${archives[$i]} name=${names[$i]}
+    if [ "${kinds[$i]}" = delta ]; then make_delta "$i"; fi
+    case ${kinds[$i]} in
+      delta) shipped+=("$name.delta") deltas=$((deltas + 1)) ;;
+      whole)
+        progress "copying $((i + 1))/${#archives[@]} $name"
+        cp --reflink=auto -- "$archive" "$stage/$base/"
+        shipped+=("$name") ;;
+      *) continue ;;
+    esac
+    total=$((total + $(stat -c %s -- "$stage/$base/${shipped[-1]}")))
   done
 }
 
-# The one place that writes SHA256SUMS: from the files as they lie in the folder. Binary mode
-# ("*name"), as on Windows: the installer reads both forms.
+make_delta() { # index: the delta of that archive, or kinds[index]=whole when it is no smaller
+  local i=$1 delta size new_size
+  local name=${names[$i]}
+  delta="$stage/$base/$name.delta"
+  progress "making delta $((i + 1))/${#archives[@]} $name"
+  # Absolute paths: hdiffz would take a name starting with "-" for an option.
+  if ! "$hdiffz" "${hdiffz_options[@]}" "$(realpath -s -- "${bases[$i]}")" "$(realpath -s -- "${archives[$i]}")" \
+      "$delta" >"$stage/hdiffz.log" 2>&1; then
+    die "hdiffz could not make the delta of $name: $(grep -v '^ *$' "$stage/hdiffz.log" | tail -n 1)"
+  fi
+  size=$(stat -c %s -- "$delta") new_size=$(stat -c %s -- "${archives[$i]}")
+  if [ "$size" -ge "$new_size" ]; then
+    note "$name's delta ($(human_size "$size")) is no smaller than the archive ($(human_size "$new_size")); shipped whole"
+    rm -f -- "$delta"
+    kinds[$i]=whole
+    return
+  fi
+  progress "hashing $name and its old archive"
+  rebuilt_sha256[$i]=$(sha256sum -b <"${archives[$i]}" | cut -c1-64)
+  base_sha256[$i]=$(sha256sum -b <"${bases[$i]}" | cut -c1-64)
+}
+
+listed_digest() { # SHA256SUMS name: the digest on that name's line
+  local line
+  while IFS= read -r line; do
+    [ "${line:66}" = "$2" ] && { echo "${line:0:64}"; return; }
+  done <"$1"
+  die "SHA256SUMS has no line for $2"
+}
+
+# One line per shipped archive, in the order given; a whole archive's digest is the one
+# SHA256SUMS has just taken from the staged copy, so no archive is read twice for it.
+write_patchlist() {
+  local dir="$stage/$base" i name size digest
+  printf 'velnari-patch 1\n' >"$dir/PATCHLIST"
+  for i in "${!archives[@]}"; do
+    name=${names[$i]}
+    case ${kinds[$i]} in
+      whole)
+        size=$(stat -c %s -- "$dir/$name")
+        digest=$(listed_digest "$dir/SHA256SUMS" "$name")
+        printf '%s\t%s\t%s\n' "$name" "$size" "$digest" ;;
+      delta)
+        size=$(stat -c %s -- "${archives[$i]}")
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$size" "${rebuilt_sha256[$i]}" \
+          "$(stat -c %s -- "${bases[$i]}")" "${base_sha256[$i]}" "$name.delta" ;;
+    esac >>"$dir/PATCHLIST"
+  done
+}
+
+# The one place that writes SHA256SUMS: from the files as they lie in the folder, and then for
+# PATCHLIST, which is made from it. Binary mode ("*name"), as on Windows: the installer reads
+# both forms.
 write_sums() { # folder name...
+  : >"$1/SHA256SUMS"
+  add_sums "$@"
+}
+
+add_sums() { # folder name...: their lines after those already there
   local dir=$1 i=0 name
   shift
-  : >"$dir/SHA256SUMS"
   for name; do
     i=$((i + 1))
     progress "hashing $i/$# $name"
@@ -179,20 +335,37 @@ put_in_place() { # from to
 }
 
 summary() { # the one line that says what was made
-  local signed="not signed" count="${#archives[@]} archives"
+  local signed="not signed" count="${#shipped[@]} archives" size
   [ "$signature" = signed ] && signed="signed by $signer"
-  [ "${#archives[@]}" -eq 1 ] && count="1 archive"
-  echo "patch: $folder.zip ($(human_size "$(stat -c %s -- "$folder.zip")")) and its folder: $program $version, $signed, $count ($(human_size "$total"))"
+  [ "${#shipped[@]}" -eq 1 ] && count="1 archive"
+  size=$(human_size "$total")
+  if [ "$from_given" = 1 ]; then
+    case $deltas in
+      0) count+=" (none as a delta)" ;;
+      1) count+=" (1 as a delta)" ;;
+      *) count+=" ($deltas as deltas)" ;;
+    esac
+    size+=" to download"
+  fi
+  echo "patch: $folder.zip ($(human_size "$(stat -c %s -- "$folder.zip")")) and its folder: $program $version, $signed, $count ($size)"
 }
 
 parse_arguments "$@"
 check_folder_name
 check_release
 check_archives
+check_old_folder
+plan_archives
 note_leftovers
 start_stage
 copy_files
-write_sums "$stage/$base" "$program" NOTICES.txt "${names[@]}"
-make_zip "$program" NOTICES.txt "${names[@]}"
+write_sums "$stage/$base" "$program" NOTICES.txt "${shipped[@]}"
+listed=("$program" NOTICES.txt "${shipped[@]}")
+if [ "$from_given" = 1 ]; then
+  write_patchlist
+  add_sums "$stage/$base" PATCHLIST
+  listed+=(PATCHLIST)
+fi
+make_zip "${listed[@]}"
 publish
 summary

@@ -11,8 +11,11 @@
                                             outside it; prints the one folder's name
 
 A patch passes only if the installer would take it: SHA256SUMS lists exactly the other files,
-in the installer's line format. Names are stored as UTF-8 (Explorer reads them so). On a
-terminal each file's progress is shown on standard error; otherwise only problems are printed.
+in the installer's line format, and a PATCHLIST, when there is one (a patch that ships deltas),
+reads as the installer reads it and agrees with the files beside it. Names are stored as UTF-8
+(Explorer reads them so). On a terminal each file's progress is shown on standard error;
+otherwise only problems are printed, and check adds one line on standard output saying what a
+PATCHLIST holds.
 """
 import hashlib
 import os
@@ -69,7 +72,28 @@ def parse_sums(data):
     return sums
 
 
-def check_listed(files, read):
+class Digests:
+    """SHA-256 of a patch's files ({name: size}), each read once however often it is asked for:
+    an archive of gigabytes is checked against SHA256SUMS and against PATCHLIST."""
+
+    def __init__(self, files, read):
+        self.files, self.read, self.known = files, read, {}
+
+    def __call__(self, name, label=None):
+        if name not in self.known:
+            label = label or "  checking %s" % name
+            digest = hashlib.sha256()
+            done = 0
+            with self.read(name) as src:
+                while chunk := src.read(CHUNK):
+                    digest.update(chunk)
+                    done += len(chunk)
+                    progress(label, done, self.files[name])
+            self.known[name] = digest.hexdigest()
+        return self.known[name]
+
+
+def check_listed(files, read, digests):
     """Problems of a patch's files ({name: size}) against its SHA256SUMS; read(name) opens one."""
     if "SHA256SUMS" not in files:
         return ["there is no SHA256SUMS"]
@@ -82,17 +106,206 @@ def check_listed(files, read):
     problems += ["%s is listed in SHA256SUMS but missing" % n for n in sorted(set(sums) - set(files))]
     listed = [n for n in files if n in sums]
     for i, name in enumerate(listed, 1):
-        label = "  checking %d/%d %s" % (i, len(listed), name)
-        digest = hashlib.sha256()
-        done = 0
-        with read(name) as src:
-            while chunk := src.read(CHUNK):
-                digest.update(chunk)
-                done += len(chunk)
-                progress(label, done, files[name])
-        if digest.hexdigest() != sums[name]:
+        if digests(name, "  checking %d/%d %s" % (i, len(listed), name)) != sums[name]:
             problems.append("%s does not match its line in SHA256SUMS" % name)
     return problems
+
+
+# The patch list, read as the installer reads it: a format line, then per archive its name, the
+# size and SHA-256 it has once installed and, when it is rebuilt from the player's copy, that
+# copy's size and SHA-256 and the delta file's name. Blank and "#" lines are skipped; any other
+# line that is not one of the two forms makes the installer refuse the whole list.
+PATCHLIST = "PATCHLIST"
+FORMAT_LINE = "velnari-patch 1"
+DELTA_SUFFIX = ".delta"
+LARGEST_SIZE = (1 << 63) - 1
+DEVICES = {"CON", "PRN", "AUX", "NUL"} | {p + d for p in ("COM", "LPT") for d in "123456789"}
+# What the installer's delta reader takes: HDiffPatch's compressed diff, uncompressed or zlib.
+DELTA_MAGIC = b"HDIFF13&"
+DELTA_COMPRESSION = (b"", b"zlib")
+
+
+def ends_with(name, suffix):
+    """Letter case aside, in ASCII only, as the installer tells archives and deltas apart."""
+    return len(name) > len(suffix) and name[-len(suffix):].lower() == suffix
+
+
+def name_problem(name):
+    if not name:
+        return "is empty"
+    if any(ord(c) < 0x20 or c == "\x7f" or c in '<>:"/\\|?*' for c in name):
+        return "holds a character Windows refuses in a file name, or is a path"
+    if name[-1] in ". ":
+        return "ends in a dot or a space"
+    if name.split(".")[0].upper() in DEVICES:
+        return "is a Windows device name"
+    return None
+
+
+def size_field(text):
+    """A size as the installer spells it: decimal digits, no sign, no leading zero, not 0."""
+    if not (1 <= len(text) <= 19 and text.isascii() and text.isdigit() and text[0] != "0"):
+        return None
+    return int(text) if int(text) <= LARGEST_SIZE else None
+
+
+def digest_field(text):
+    return text.lower() if len(text) == 64 and all(c in "0123456789abcdefABCDEF" for c in text) else None
+
+
+def parse_line(text):
+    """(name, size, sha256, base size, base sha256, delta name), the last three None for an
+    archive shipped whole; ValueError says what is wrong."""
+    fields = text.split("\t")
+    if len(fields) not in (3, 6):
+        raise ValueError("%d tab-separated fields, not 3 or 6" % len(fields))
+    name, size, digest = fields[0], size_field(fields[1]), digest_field(fields[2])
+    why = name_problem(name)
+    if why:
+        raise ValueError("the archive name %r %s" % (name, why))
+    if not ends_with(name, ".xp3"):
+        raise ValueError("the archive name %r does not end in .xp3" % name)
+    if size is None:
+        raise ValueError("the size %r is not a decimal number of bytes" % fields[1])
+    if digest is None:
+        raise ValueError("the SHA-256 %r is not 64 hex digits" % fields[2])
+    if len(fields) == 3:
+        return name, size, digest, None, None, None
+    base_size, base_digest, delta = size_field(fields[3]), digest_field(fields[4]), fields[5]
+    if base_size is None:
+        raise ValueError("the base size %r is not a decimal number of bytes" % fields[3])
+    if base_digest is None:
+        raise ValueError("the base SHA-256 %r is not 64 hex digits" % fields[4])
+    why = name_problem(delta)
+    if why:
+        raise ValueError("the delta name %r %s" % (delta, why))
+    if not ends_with(delta, DELTA_SUFFIX):
+        raise ValueError("the delta name %r does not end in %s" % (delta, DELTA_SUFFIX))
+    return name, size, digest, base_size, base_digest, delta
+
+
+def parse_patchlist(data):
+    """The lines of a PATCHLIST, in order; ValueError names the first line the installer refuses."""
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        raise ValueError("PATCHLIST is not UTF-8 text")
+    lines = [line[:-1] if line.endswith("\r") else line for line in text.split("\n")]
+    if lines[-1] == "" and len(lines) > 1:
+        lines.pop()
+    if lines[0] != FORMAT_LINE:
+        later = lines[0].startswith("velnari-patch ") and (size_field(lines[0][14:]) or 0) > 1
+        raise ValueError("PATCHLIST line 1: %r, %s %r" % (
+            lines[0], "a later format than the installer's" if later else "not", FORMAT_LINE))
+    entries, seen = [], set()
+    for number, line in enumerate(lines[1:], 2):
+        if not line or line.startswith("#"):
+            continue
+        try:
+            entry = parse_line(line)
+        except ValueError as e:
+            raise ValueError("PATCHLIST line %d: %s" % (number, e))
+        for name in (entry[0], entry[5]):
+            if name is not None and name.upper() in seen:
+                raise ValueError("PATCHLIST line %d: %s is named on an earlier line (letter case aside)" % (number, name))
+            if name is not None:
+                seen.add(name.upper())
+        entries.append(entry)
+    return entries
+
+
+def read_varint(data, at):
+    """One of the delta header's numbers: 7 bits a byte, most significant first, the top bit set
+    on every byte but the last."""
+    value = 0
+    while True:
+        if at >= len(data) or value >> 57:
+            raise ValueError
+        byte = data[at]
+        value, at = value << 7 | byte & 0x7F, at + 1
+        if not byte & 0x80:
+            return value, at
+
+
+def delta_header(head, length):
+    """(rebuilt size, base size) a delta's header states; ValueError when the file is no delta
+    the installer reads, or its parts do not add up to its length (cut short or run on)."""
+    if not head.startswith(DELTA_MAGIC) or b"\0" not in head[len(DELTA_MAGIC):]:
+        raise ValueError("is not a delta made by hdiffz -s")
+    end = head.index(b"\0", len(DELTA_MAGIC))
+    compression = head[len(DELTA_MAGIC):end]
+    if compression not in DELTA_COMPRESSION:
+        raise ValueError("is compressed with %s; the installer reads only zlib or none" %
+                         compression.decode("ascii", "replace"))
+    numbers, at = [], end + 1
+    try:
+        for _ in range(11):
+            value, at = read_varint(head, at)
+            numbers.append(value)
+    except ValueError:
+        raise ValueError("has a damaged header")
+    # new size, old size, copy count, then four parts, each as (size, compressed size or 0)
+    parts = sum(packed or plain for plain, packed in zip(numbers[3::2], numbers[4::2]))
+    if at + parts != length:
+        raise ValueError("holds %d bytes where its header accounts for %d: it is cut short or damaged" %
+                         (length, at + parts))
+    return numbers[0], numbers[1]
+
+
+def check_patchlist(files, read, digests):
+    """Problems of a patch's files ({name: size}) against its PATCHLIST, and a line saying what
+    the list holds (None without one)."""
+    archives = [n for n in files if ends_with(n, ".xp3")]
+    deltas = [n for n in files if ends_with(n, DELTA_SUFFIX)]
+    if PATCHLIST not in files:
+        return ["%s lies in the folder, but there is no PATCHLIST to say what it rebuilds" % n for n in deltas], None
+    with read(PATCHLIST) as f:
+        try:
+            entries = parse_patchlist(f.read())
+        except ValueError as e:
+            return [str(e)], None
+    problems = []
+    present = {n.upper(): n for n in files}
+    whole = {e[0].upper() for e in entries if e[5] is None}
+    rebuilt = {e[0].upper() for e in entries if e[5] is not None}
+    named_deltas = {e[5].upper() for e in entries if e[5] is not None}
+    for name, size, digest, base_size, base_digest, delta in entries:
+        if delta is None:
+            found = present.get(name.upper())
+            if found is None:
+                problems.append("PATCHLIST lists %s, which is not in the folder" % name)
+            elif files[found] != size:
+                problems.append("%s holds %d bytes, not the %d PATCHLIST lists" % (found, files[found], size))
+            elif digests(found) != digest:
+                problems.append("%s does not match its SHA-256 in PATCHLIST" % found)
+            continue
+        found = present.get(delta.upper())
+        if found is None:
+            problems.append("PATCHLIST lists the delta %s for %s, which is not in the folder" % (delta, name))
+            continue
+        with read(found) as f:
+            head = f.read(4096)
+        try:
+            new_size, old_size = delta_header(head, files[found])
+        except ValueError as e:
+            problems.append("%s %s" % (found, e))
+            continue
+        if new_size != size:
+            problems.append("%s rebuilds %d bytes, not the %d PATCHLIST lists for %s" % (found, new_size, size, name))
+        if old_size != base_size:
+            problems.append("%s is made from an archive of %d bytes, not the base of %d PATCHLIST lists for %s" %
+                            (found, old_size, base_size, name))
+    for name in archives:
+        if name.upper() in rebuilt:
+            problems.append("%s lies in the folder, though PATCHLIST rebuilds it from a delta" % name)
+        elif name.upper() not in whole:
+            problems.append("%s is not in PATCHLIST" % name)
+    problems += ["%s is not in PATCHLIST" % n for n in deltas if n.upper() not in named_deltas]
+    count = len(entries)
+    summary = "PATCHLIST: %d archive%s, %d rebuilt from a delta" % (count, "" if count == 1 else "s", len(rebuilt))
+    return problems, summary
 
 
 def verify(target, base, sums_file=None):
@@ -113,8 +326,8 @@ def verify(target, base, sums_file=None):
             with open(sums_file, "rb") as f:
                 if z.read(members["SHA256SUMS"]) != f.read():
                     problems.append("the zip's SHA256SUMS differs from %s" % sums_file)
-        return problems + check_listed({n: m.file_size for n, m in members.items()},
-                                       lambda n: z.open(members[n]))
+        files = {n: m.file_size for n, m in members.items()}
+        return problems + check_files(files, lambda n: z.open(members[n]))[0]
 
 
 def check(folder):
@@ -124,7 +337,17 @@ def check(folder):
             files[entry.name] = entry.stat().st_size
         else:
             problems.append("%s is not a plain file" % entry.name)
-    return problems + check_listed(files, lambda n: open(os.path.join(folder, n), "rb"))
+    more, summary = check_files(files, lambda n: open(os.path.join(folder, n), "rb"))
+    if summary:
+        print(summary)
+    return problems + more
+
+
+def check_files(files, read):
+    digests = Digests(files, read)
+    problems = check_listed(files, read, digests)
+    more, summary = check_patchlist(files, read, digests)
+    return problems + more, summary
 
 
 def unpack(target, dest):
