@@ -1,0 +1,345 @@
+#!/usr/bin/env bash
+# A patch shipped as a delta against the same patch shipped whole, in one run on the same files
+# and disk. bench/make_archive_pair.py makes a packed archive of about 330 MiB (700 zlib-compressed
+# entries: scripts, pictures, sounds) and its next version (about 5 % of the entries edited and
+# compressed again, some inserted, some removed, so that everything after the first change sits
+# at another offset). What any patch must carry is the new archive's bytes of the edited and
+# inserted entries; the delta (hdiffz -s-64, with zlib and without) is measured against that sum.
+#
+# Then the installer, started minimised with --test-install as bench/install_speed.sh starts it,
+# timed from its start to its exit, best of the rounds, the two kinds of patch taking turns (each
+# round the other one first), the game folder holding the old archive as data.xp3 at the start of
+# each (put back outside the timing):
+#   whole: the program, the new archive and a SHA256SUMS;
+#   delta: the program, data.xp3.delta, a PATCHLIST and a SHA256SUMS.
+# Every run must end with 0 and leave data.xp3 byte-identical to the new archive. The figures
+# also give the log's own time of the install (from its "install ->" line to "installed
+# data.xp3": the checks, the copy or rebuild, the flush and the move), without the start of Wine,
+# the quarter-second look of the minimised window and the fade-out before the exit, about 3 s
+# that both kinds pay alike and that bring the ratio of the times to the exit nearer to 1.
+# The peak memory of each is the Windows process's VmHWM (under Wine a Linux process), read
+# every 50 ms until it ends; its largest anonymous memory (RssAnon) seen is printed beside it.
+#
+# Targets: the shipped delta at most 1.15 x the must-ship bytes; whole time / delta time at
+# least 0.5; the delta's peak memory at most 64 MB above the whole install's. A delta install
+# hashes the game's old archive (it must be the one the delta was made from) and the rebuilt
+# one, where the whole install hashes only what it copies, and Wine's bcrypt SHA-256 (plain C,
+# about 270 MiB/s here) is slower than the copy and the rebuild: so the ratio cannot pass
+# new / (old + new + delta), about 0.5, and the bench says how near each install comes to the
+# hash alone (copy_engine.exe's figure, as bench/install_speed.sh measures it).
+#
+# --past-4gib instead proves, once, that an archive past 4 GiB is rebuilt byte-identical: an old
+# archive of 4.4 GiB (stored noise entries), a new one with edits near the start, in the middle
+# and past the 4 GiB mark and an insertion near the start, a zlib delta, one install, cmp. It
+# needs about 15 GB free beside the build tree, and prints its times and the load average.
+#
+#   bash bench/delta_patch.sh [build-dir]               (after scripts/build.sh)
+#   bash bench/delta_patch.sh --past-4gib [build-dir]
+#   VELNARI_BENCH_RUNS=1 VELNARI_BENCH_MIB=100 bash bench/delta_patch.sh   (a quick look)
+# VELNARI_BENCH_KEEP=1 keeps the working folder (its path is printed) for a look afterwards.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+past_4gib=0
+if [ "${1:-}" = --past-4gib ]; then
+    past_4gib=1
+    shift
+fi
+export VELNARI_BUILD=$(realpath "${1:-build}")
+bash tests/harness/setup.sh "$VELNARI_BUILD" >/dev/null || exit 1
+source tests/harness/lib.sh
+use_fresh_prefix bench_delta_patch
+
+work=$(mktemp -d "$VELNARI_BUILD/delta-bench.XXXXXX")
+leave() {
+    local rc=$?
+    wineserver -k >/dev/null 2>&1
+    if [ -n "${VELNARI_BENCH_KEEP:-}" ]; then echo "working folder kept: $work"; else rm -rf "$work"; fi
+    (exit $rc)
+    harness_finish
+}
+trap leave EXIT
+hdiffz="$VELNARI_BUILD/tools/hdiffz"
+[ -x "$hdiffz" ] || fail "no $hdiffz: run scripts/build.sh"
+game="$work/game"
+whole="$work/whole"
+delta="$work/delta"
+mkdir -p "$game" "$whole" "$delta"
+echo stub > "$game/Velnari.exe"
+# The program as built when the bench started: a rebuild during the run does not change it.
+cp "$VELNARI_EXE" "$whole/"
+cp "$VELNARI_EXE" "$delta/"
+exe_info="$(realpath --relative-to=. "$VELNARI_EXE") of $(date -r "$VELNARI_EXE" '+%F %T'), tree at $(git log -1 --format=%h)$(git diff --quiet HEAD -- install app core 2>/dev/null || echo ' with local changes')"
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
+minimum() { awk -v a="${1:-1e18}" -v b="$2" 'BEGIN { print (b < a) ? b : a }'; }
+maximum() { awk -v a="${1:-0}" -v b="$2" 'BEGIN { print (b > a) ? b : a }'; }
+load() { uptime | sed 's/.*load average: //'; }
+# The load average, with a word when other work keeps the machine busy enough to move figures.
+load_note() {
+    local l
+    l=$(load)
+    awk -v l="${l%%,*}" 'BEGIN { exit !(l > 1.5) }' && l="$l (busy: above 1.5)"
+    echo "$l"
+}
+# Each round waits at most a minute for the machine to calm down; then it goes on and says so.
+settle() {
+    local waited=0
+    while awk -v l="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN { exit !(l > 1.5) }' && [ "$waited" -lt 60 ]; do
+        sleep 5
+        waited=$((waited + 5))
+    done
+}
+size_of() { stat -c %s "$1"; }
+digest() { sha256sum -b "$1" | cut -c1-64; }
+mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
+# "key value" lines of the generator, as shell variables pair_<key>.
+read_pair() { # output
+    local key value
+    while read -r key value; do printf -v "pair_$key" '%s' "$value"; done <<<"$1"
+}
+
+# hdiffz with /usr/bin/time -v: sets DIFF_SECONDS and DIFF_KB (peak resident memory).
+run_hdiffz() { # old new delta option...
+    local old=$1 new=$2 out=$3 report
+    shift 3
+    rm -f "$out"
+    report=$(/usr/bin/time -v "$hdiffz" "$@" "$old" "$new" "$out" 2>&1 >/dev/null) ||
+        fail "hdiffz $* failed: $report"
+    DIFF_SECONDS=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' <<<"$report")
+    DIFF_KB=$(awk -F': ' '/Maximum resident set size/ { print $2 }' <<<"$report")
+}
+
+# The patch folders as the publisher ships them.
+write_whole_patch() { # new-archive
+    ln -f "$1" "$whole/data.xp3" 2>/dev/null || cp "$1" "$whole/data.xp3"
+    (cd "$whole" && sha256sum -b VelnariPatchSetup.exe data.xp3 > SHA256SUMS)
+}
+write_delta_patch() { # old new delta-file
+    cp "$3" "$delta/data.xp3.delta"
+    printf 'velnari-patch 1\ndata.xp3\t%s\t%s\t%s\t%s\tdata.xp3.delta\n' \
+        "$(size_of "$2")" "$(digest "$2")" "$(size_of "$1")" "$(digest "$1")" > "$delta/PATCHLIST"
+    (cd "$delta" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta > SHA256SUMS)
+}
+
+# The Windows process of the program started from a folder: under Wine its command line starts
+# with the program's Windows path (start.exe's own names it too, further on).
+program_pid() { # folder
+    local p first
+    for p in $(pgrep -f 'VelnariPatchSetup\.exe'); do
+        first=$(tr '\0' '\n' < "/proc/$p/cmdline" 2>/dev/null | head -n 1)
+        [ "$first" = "$(winpath "$1")\\VelnariPatchSetup.exe" ] && { echo "$p"; return 0; }
+    done
+    return 1
+}
+
+# One test install from a patch folder, started minimised. Sets RUN_SECONDS (start to exit),
+# RUN_LOG_SECONDS (the log's "install ->" to "installed data.xp3"), RUN_CODE, RUN_HWM_KB and RUN_ANON_KB.
+# Polling reads /proc with the shell's own read: no process is started every 50 ms.
+run_install() { # folder [timeout-seconds]
+    local folder=$1 limit=${2:-900} t0 starter pid="" key value rest hwm=0 anon=0 polls=0
+    : > "$(log_file)" 2>/dev/null
+    t0=$(now)
+    WINEDEBUG=-all wine start /wait /min /unix "$folder/VelnariPatchSetup.exe" --silent --test-install \
+        "$(winpath "$game")" >>"$TEST_ARTIFACTS/wine-output.txt" 2>&1 &
+    starter=$!
+    while kill -0 "$starter" 2>/dev/null; do
+        [ -n "$pid" ] || pid=$(program_pid "$folder")
+        if [ -n "$pid" ]; then
+            { while read -r key value rest; do
+                case $key in
+                    VmHWM:) hwm=$value ;;
+                    RssAnon:) [ "$value" -gt "$anon" ] && anon=$value ;;
+                esac
+            done < "/proc/$pid/status"; } 2>/dev/null
+        fi
+        sleep 0.05
+        polls=$((polls + 1))
+        if [ "$polls" -gt $((limit * 20)) ]; then
+            kill "$starter" 2>/dev/null
+            [ -n "$pid" ] && kill "$pid" 2>/dev/null
+            fail "the install from $folder did not end within $limit s"
+        fi
+    done
+    wait "$starter"
+    RUN_CODE=$?
+    RUN_SECONDS=$(elapsed "$t0" "$(now)")
+    RUN_HWM_KB=$hwm
+    RUN_ANON_KB=$anon
+    RUN_LOG_SECONDS=$(awk '/  install -> / { split($1, t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3] }
+        /  installed data\.xp3\r?$/ { split($1, t, ":"); e = t[1] * 3600 + t[2] * 60 + t[3]; if (e < s) e += 86400; printf "%.3f\n", e - s }' \
+        "$(log_file)")
+    cp "$(log_file)" "$TEST_ARTIFACTS/$(basename "$folder").log" 2>/dev/null
+    [ -n "$pid" ] || fail "the program started from $folder was never seen running"
+}
+
+# The install from a patch folder must have ended with 0 and left the new archive.
+check_install() { # what new-archive
+    [ "$RUN_CODE" -eq 0 ] || fail "$1: exit code $RUN_CODE"
+    cmp -s "$2" "$game/data.xp3" || fail "$1: data.xp3 is not byte-identical to the new archive"
+    [ -z "$(ls -A "$game" | grep -v '^Velnari.exe$\|^data.xp3$')" ] || fail "$1: files left in the game folder: $(ls -A "$game")"
+    grep -aq '  install ok in ' "$(log_file)" && [ -n "$RUN_LOG_SECONDS" ] || fail "$1: no \"install ok\" in the log"
+}
+
+# The game folder as the player has it before the patch: the old archive, on the disk.
+restore_game() { # old-archive
+    rm -f "$game/data.xp3" "$game"/*.hgtmp
+    cp "$1" "$game/data.xp3"
+    sync -- "$game/data.xp3"
+}
+
+# Wine's SHA-256 alone (MiB/s, data in memory, one thread), from the copy engine bench program.
+hash_rate() {
+    local scratch="$work/hash-probe"
+    mkdir -p "$scratch/out"
+    head -c 1M /dev/zero > "$scratch/probe.xp3"
+    wine "$VELNARI_WIN64/copy_engine.exe" "$(winpath "$scratch/out")" "$(winpath "$scratch/probe.xp3")" |
+        tr -d '\r' | awk '$1 == "sha256" { print $2 }'
+    rm -rf "$scratch"
+}
+
+past_4gib_proof() {
+    local need=$((15 * 1024 * 1024)) free
+    free=$(df -k --output=avail "$work" | tail -n 1)
+    [ "$free" -ge "$need" ] || fail "--past-4gib needs about 15 GB free beside $work; $((free / 1048576)) GiB are"
+    echo "load average at the start: $(load_note)"
+    local t0 made
+    t0=$(now)
+    made=$(python3 bench/make_archive_pair.py --big "$work/old.xp3" "$work/new.xp3") || fail "the generator failed"
+    read_pair "$made"
+    echo "archives: old $pair_old_bytes bytes ($pair_old_entries stored entries), new $pair_new_bytes bytes;" \
+        "edits at $pair_edited_at (the last past 4 GiB), one entry inserted near the start; made in $(elapsed "$t0" "$(now)") s"
+    echo "load average before the delta: $(load_note)"
+    run_hdiffz "$work/old.xp3" "$work/new.xp3" "$work/data.xp3.delta" -s-64 -c-zlib
+    local delta_bytes
+    delta_bytes=$(size_of "$work/data.xp3.delta")
+    echo "delta (hdiffz -s-64 -c-zlib): $delta_bytes bytes ($(awk -v d="$delta_bytes" -v m="$pair_must_ship" \
+        'BEGIN { printf "%.3f", d / m }') x the $pair_must_ship must-ship bytes), made in $DIFF_SECONDS s, peak $((DIFF_KB / 1024)) MiB"
+    write_delta_patch "$work/old.xp3" "$work/new.xp3" "$work/data.xp3.delta"
+    rm -f "$work/data.xp3.delta"
+    # The old archive moves into the game folder: no second copy of it on the disk.
+    mv "$work/old.xp3" "$game/data.xp3"
+    sync -- "$game/data.xp3" "$work/new.xp3"
+    echo "load average before the install: $(load_note)"
+    run_install "$delta" 3600
+    echo "install: exit code $RUN_CODE in $RUN_SECONDS s (the log's install ${RUN_LOG_SECONDS:-?} s), peak memory $((RUN_HWM_KB / 1024)) MiB"
+    check_install "install past 4 GiB" "$work/new.xp3"
+    grep -aq '  rebuilt data.xp3 from data.xp3.delta' "$(log_file)" || fail "the log does not say data.xp3 was rebuilt"
+    echo "result: data.xp3 ($(size_of "$game/data.xp3") bytes) rebuilt byte-identical to the new archive;" \
+        "load average after: $(load_note)"
+}
+
+if [ "$past_4gib" = 1 ]; then
+    past_4gib_proof
+    exit 0
+fi
+
+echo "$(nproc) cores; load average at the start: $(load_note)"
+echo "installer: $exe_info"
+t0=$(now)
+made=$(python3 bench/make_archive_pair.py --target-mib "${VELNARI_BENCH_MIB:-330}" "$work/old.xp3" "$work/new.xp3") ||
+    fail "the generator failed"
+read_pair "$made"
+old_bytes=$pair_old_bytes
+new_bytes=$pair_new_bytes
+must_ship=$pair_must_ship
+echo "archives made in $(elapsed "$t0" "$(now)") s"
+
+# The delta both ways; the smaller one is shipped.
+settle
+diff_load=$(load_note)
+run_hdiffz "$work/old.xp3" "$work/new.xp3" "$work/zlib.delta" -s-64 -c-zlib
+zlib_bytes=$(size_of "$work/zlib.delta") zlib_s=$DIFF_SECONDS zlib_kb=$DIFF_KB
+run_hdiffz "$work/old.xp3" "$work/new.xp3" "$work/plain.delta" -s-64
+plain_bytes=$(size_of "$work/plain.delta") plain_s=$DIFF_SECONDS plain_kb=$DIFF_KB
+if [ "$zlib_bytes" -le "$plain_bytes" ]; then
+    shipped=zlib shipped_bytes=$zlib_bytes
+else
+    shipped=uncompressed shipped_bytes=$plain_bytes
+fi
+write_whole_patch "$work/new.xp3"
+write_delta_patch "$work/old.xp3" "$work/new.xp3" "$work/$([ "$shipped" = zlib ] && echo zlib || echo plain).delta"
+rm -f "$work/zlib.delta" "$work/plain.delta"
+sync
+wineserver -p  # one warm wineserver for every Windows program of the run
+
+runs=${VELNARI_BENCH_RUNS:-3}
+best_whole="" best_delta="" best_whole_log="" best_delta_log="" hwm_whole=0 hwm_delta=0 anon_whole=0 anon_delta=0
+best_hash=0 loads=""
+for run in $(seq "$runs"); do
+    settle
+    round_load=$(load_note)
+    loads="$loads${loads:+; }$round_load"
+    echo "round $run: load average $round_load"
+    rate=$(hash_rate)
+    best_hash=$(maximum "$best_hash" "${rate:-0}")
+    # Each round the other kind goes first, so a drift of the machine's pace falls on both.
+    if [ $((run % 2)) = 1 ]; then order="whole delta"; else order="delta whole"; fi
+    for kind in $order; do
+        restore_game "$work/old.xp3"
+        if [ "$kind" = whole ]; then
+            run_install "$whole"
+            check_install "whole install, round $run" "$work/new.xp3"
+            best_whole=$(minimum "$best_whole" "$RUN_SECONDS")
+            best_whole_log=$(minimum "$best_whole_log" "$RUN_LOG_SECONDS")
+            hwm_whole=$(maximum "$hwm_whole" "$RUN_HWM_KB")
+            anon_whole=$(maximum "$anon_whole" "$RUN_ANON_KB")
+        else
+            run_install "$delta"
+            check_install "delta install, round $run" "$work/new.xp3"
+            grep -aq '  rebuilt data.xp3 from data.xp3.delta' "$(log_file)" || fail "delta install, round $run: no \"rebuilt\" line"
+            best_delta=$(minimum "$best_delta" "$RUN_SECONDS")
+            best_delta_log=$(minimum "$best_delta_log" "$RUN_LOG_SECONDS")
+            hwm_delta=$(maximum "$hwm_delta" "$RUN_HWM_KB")
+            anon_delta=$(maximum "$anon_delta" "$RUN_ANON_KB")
+        fi
+        echo "  $kind: exit $RUN_CODE, ${RUN_SECONDS} s to the exit (install ${RUN_LOG_SECONDS} s in the log)," \
+            "peak $((RUN_HWM_KB / 1024)) MiB (anonymous $((RUN_ANON_KB / 1024)) MiB), data.xp3 identical"
+    done
+    echo "  SHA-256 alone ${rate:-?} MiB/s"
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+verdict() { # value op target
+    awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = (op == "<=") ? v <= t : v >= t; printf "target %s %s: %s", op, t, ok ? "met" : "NOT met" }'
+}
+delta_bytes=$(size_of "$delta/data.xp3.delta")
+echo
+echo "archives: old $old_bytes bytes ($pair_old_entries entries), new $new_bytes bytes ($pair_new_entries entries:" \
+    "$pair_edited edited, $pair_inserted inserted, $pair_removed removed)"
+echo "must ship (the edited and inserted entries as stored in the new archive): $must_ship bytes ($(mb "$must_ship"))"
+echo "delta, hdiffz -s-64 (load average $diff_load):"
+printf "  %-14s %10s bytes %6s x must-ship (%s), %5.1f s, peak %4d MiB\n" \
+    "-c-zlib" "$zlib_bytes" "$(ratio "$zlib_bytes" "$must_ship")" "$(verdict "$(ratio "$zlib_bytes" "$must_ship")" "<=" 1.15)" \
+    "$zlib_s" $((zlib_kb / 1024))
+printf "  %-14s %10s bytes %6s x must-ship (%s), %5.1f s, peak %4d MiB\n" \
+    "uncompressed" "$plain_bytes" "$(ratio "$plain_bytes" "$must_ship")" "$(verdict "$(ratio "$plain_bytes" "$must_ship")" "<=" 1.15)" \
+    "$plain_s" $((plain_kb / 1024))
+echo "  smaller: $shipped ($(awk -v z="$zlib_bytes" -v p="$plain_bytes" 'BEGIN { d = z - p; if (d < 0) d = -d; printf "%d bytes apart", d }')), shipped in the delta patch"
+echo
+echo "install with --test-install, started minimised, best of $runs; load average at each round's start: $loads;" \
+    "now: $(load_note)"
+printf "  %-7s %8.3f s to the exit, %8.3f s in the log, peak memory %5d MiB (anonymous %d MiB)\n" \
+    whole "$best_whole" "$best_whole_log" $((hwm_whole / 1024)) $((anon_whole / 1024))
+printf "  %-7s %8.3f s to the exit, %8.3f s in the log, peak memory %5d MiB (anonymous %d MiB)\n" \
+    delta "$best_delta" "$best_delta_log" $((hwm_delta / 1024)) $((anon_delta / 1024))
+r=$(ratio "$best_whole" "$best_delta")
+r_log=$(ratio "$best_whole_log" "$best_delta_log")
+echo "  whole / delta, times to the exit: $r ($(verdict "$r" ">=" 0.5)); the log's install times: $r_log ($(verdict "$r_log" ">=" 0.5))"
+hash_whole=$(awk -v b="$new_bytes" -v h="$best_hash" 'BEGIN { printf "%.3f", b / 1048576 / h }')
+hash_delta=$(awk -v b="$((old_bytes + new_bytes + delta_bytes))" -v h="$best_hash" 'BEGIN { printf "%.3f", b / 1048576 / h }')
+bound=$(ratio "$hash_whole" "$hash_delta")
+echo "  SHA-256 alone (Wine's bcrypt, best of the rounds): $best_hash MiB/s: the new archive takes it ${hash_whole} s," \
+    "old + new + delta ${hash_delta} s; at the hash's pace whole / delta is $bound"
+pace_whole=$(ratio "$hash_whole" "$best_whole_log")
+pace_delta=$(ratio "$hash_delta" "$best_delta_log")
+echo "  the log's install times against the hash alone of what each hashes: whole $pace_whole, delta $pace_delta (1 = the hash's pace)"
+# Where the ratio of the log's times stands against what the hash alone allows: at it, the delta
+# costs no more than its extra hashing, and Wine's SHA-256 is the bound it hit.
+awk -v r="$r_log" -v b="$bound" -v w="$pace_whole" -v d="$pace_delta" 'BEGIN {
+    share = r / b
+    if (share >= 0.95) printf "  bound: %.3f is %.0f %% of the %.3f the hash alone allows: the figure hit Wine'"'"'s SHA-256 bound (the installs go at %.0f %% and %.0f %% of the hash alone)\n", r, share * 100, b, w * 100, d * 100
+    else printf "  bound: %.3f is %.0f %% of the %.3f the hash alone allows: the delta install loses more than its extra hashing (the installs go at %.0f %% and %.0f %% of the hash alone)\n", r, share * 100, b, w * 100, d * 100 }'
+diff_mb=$(awk -v a="$hwm_delta" -v b="$hwm_whole" 'BEGIN { printf "%.1f", (a - b) * 1024 / 1e6 }')
+echo "  peak memory: delta $(awk -v k="$hwm_delta" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB, whole" \
+    "$(awk -v k="$hwm_whole" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB: delta $diff_mb MB more ($(verdict "$diff_mb" "<=" 64))"
