@@ -83,6 +83,14 @@ void applyScreenshotState(const std::wstring& state, const GameLocation& detecte
     } else if (state == L"installing") {
         mockInstall((int64_t)((double)app.payload.totalBytes * exampleFraction), InstallRunning, exampleFraction);
         app.bytesPerSecond = exampleSpeed;
+    } else if (state == L"checking") {
+        // The step before the writing: the game's own archives read against the patch list.
+        mockInstall(0, InstallRunning, exampleFraction);
+        app.installJob->phase.store(InstallChecking);
+        app.installJob->checkTotalBytes.store(app.payload.totalBytes);
+        app.installJob->checkBytesDone.store((int64_t)((double)app.payload.totalBytes * exampleFraction));
+        app.installChecking = true;
+        app.bytesPerSecond = exampleSpeed;
     } else if (state == L"complete") {
         mockInstall(app.payload.totalBytes, InstallSucceeded, 1.0);
     } else if (state == L"done") {

@@ -21,8 +21,8 @@ Payload scanPayload(const std::wstring& folder) {
     Payload payload;
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW((folder + L"\\*.xp3").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return payload;
-    do {
+    // No archive shipped whole is no patch yet: its archives may all come as deltas.
+    for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &entry) != FALSE) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         if (!isArchiveName(entry.cFileName)) continue;
         int64_t size = ((int64_t)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
@@ -32,8 +32,8 @@ Payload scanPayload(const std::wstring& folder) {
         file.name = entry.cFileName;
         file.size = size;
         payload.files.push_back(file);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    }
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
     // What the patch list makes of the files, as far as it can be read; the checks before an
     // install read it again and refuse what does not fit.
     PatchListFile listFile = readPatchListFile(folder);

@@ -19,9 +19,9 @@ mkdir -p "$2"
 demo=$(cd "$2" && pwd)
 shift 2
 
-for f in VelnariPatchSetup.exe hwin.exe; do
-  if [ ! -f "$build/win-x86_64/$f" ]; then
-    echo "$build/win-x86_64/$f is missing: build first (bash scripts/build.sh)" >&2
+for f in win-x86_64/VelnariPatchSetup.exe win-x86_64/hwin.exe tools/hdiffz; do
+  if [ ! -f "$build/$f" ]; then
+    echo "$build/$f is missing: build first (bash scripts/build.sh)" >&2
     exit 1
   fi
 done
@@ -46,12 +46,42 @@ wineserver -k >/dev/null 2>&1 || true
 
 # Demo Steam with the game in a second library on D:, and the installer folder as a publisher
 # ships it: the program and the archives side by side.
+# The patch ships data.xp3 as a delta against the game's own data.xp3 and patch1.xp3 whole, as
+# tools/release/make_patch.sh --from does: the game holds the version the delta was made from.
 source "$source_dir/tests/harness/world.sh"
+versions="$demo/versions"
+mkdir -p "$versions"
+if [ ! -f "$versions/new-data.xp3" ]; then
+  head -c 24000000 /dev/urandom > "$versions/old-data.xp3.part"
+  # The new version: an edited stretch and an inserted one, so that what follows them moves.
+  { head -c 8000000 "$versions/old-data.xp3.part"; head -c 1500000 /dev/urandom
+    tail -c +8400001 "$versions/old-data.xp3.part"; } > "$versions/new-data.xp3.part"
+  mv "$versions/old-data.xp3.part" "$versions/old-data.xp3"
+  mv "$versions/new-data.xp3.part" "$versions/new-data.xp3"
+fi
+game_dir="$demo/library/steamapps/common/纸灯笼与白猫"
+mkdir -p "$game_dir"
+[ -f "$game_dir/data.xp3" ] || cp "$versions/old-data.xp3" "$game_dir/data.xp3"
 make_steam_world "$demo"
-make_installer_folder "$demo/installer" 24 6
-# With the list a publisher ships beside them (tools/release/make_patch.sh), so the demo's
-# install checks every archive before it replaces the old one.
-(cd "$demo/installer" && sha256sum -b -- VelnariPatchSetup.exe *.xp3 > SHA256SUMS)
+# A demo folder from before the delta kept data.xp3 whole; the patch list names it a delta now.
+rm -f "$demo/installer/data.xp3"
+make_installer_folder "$demo/installer"
+[ -f "$demo/installer/patch1.xp3" ] || head -c 6000000 /dev/urandom > "$demo/installer/patch1.xp3"
+if [ ! -f "$demo/installer/data.xp3.delta" ]; then
+  "$build/tools/hdiffz" -s-64 -c-zlib "$versions/old-data.xp3" "$versions/new-data.xp3" \
+    "$demo/installer/data.xp3.delta.part" >/dev/null
+  mv "$demo/installer/data.xp3.delta.part" "$demo/installer/data.xp3.delta"
+fi
+# The patch list and SHA256SUMS a publisher ships beside them, so the demo's install checks the
+# game's data.xp3 and every file of the patch before it replaces anything.
+digest() { sha256sum -- "$1" | cut -c1-64; }
+{
+  echo "velnari-patch 1"
+  printf 'data.xp3\t%s\t%s\t%s\t%s\tdata.xp3.delta\n' "$(stat -c %s "$versions/new-data.xp3")" \
+    "$(digest "$versions/new-data.xp3")" "$(stat -c %s "$versions/old-data.xp3")" "$(digest "$versions/old-data.xp3")"
+  printf 'patch1.xp3\t%s\t%s\n' "$(stat -c %s "$demo/installer/patch1.xp3")" "$(digest "$demo/installer/patch1.xp3")"
+} > "$demo/installer/PATCHLIST"
+(cd "$demo/installer" && sha256sum -b -- VelnariPatchSetup.exe PATCHLIST data.xp3.delta patch1.xp3 > SHA256SUMS)
 
 # Wine names the profile folder after the account, not after $USER.
 log="$WINEPREFIX/drive_c/users/$(id -un)/Temp/VelnariPatchSetup.log"

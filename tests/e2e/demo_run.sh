@@ -58,5 +58,9 @@ grep -aq '  render target' "$log" || demo_fail "no render target line in the log
 # The demo patch is shipped as a publisher ships one: with a SHA256SUMS that covers it.
 (cd "$demo/installer" && sha256sum --check --strict --quiet SHA256SUMS) ||
     demo_fail "the demo archives have no SHA256SUMS that matches them"
+# One archive ships as a delta against the demo game's own, one whole, and the program counts both.
+grep -q $'^data.xp3\t.*\tdata.xp3.delta$' "$demo/installer/PATCHLIST" || demo_fail "the demo ships no delta"
+grep -q $'^patch1.xp3\t[0-9]*\t[0-9a-f]*$' "$demo/installer/PATCHLIST" || demo_fail "the demo ships no whole archive"
+grep -aq '  patch: 2 files, ' "$log" || demo_fail "the program did not count the delta and the archive"
 tail -n 1 "$log" | grep -aq '  exit' || demo_fail "the log does not end with exit"
 echo "demo run ok"

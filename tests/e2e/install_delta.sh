@@ -125,16 +125,19 @@ for _ in $(seq 1500); do
     sleep 0.02
 done
 [ "$(du --block-size=1 "$game/data.xp3.hgtmp" 2>/dev/null | cut -f1)" -gt $((6 * 1048576)) ] || fail "the rebuild did not start"
-pkill -9 -f 'VelnariPatchSetup.exe' || true
+# The installer is strace's own child; nothing else of the machine's is touched.
+pkill -9 -P "$slow" || fail "no installer under strace to kill"
 kill -9 "$slow" 2>/dev/null
 wait "$slow" 2>/dev/null
 sleep 1
 grep -aq '  installed ' "$(log_file)" && fail "the killed installer went on"
 cmp -s "$work/old.xp3" "$game/data.xp3" || fail "the old archive changed under the kill"
-left=$(ls -A "$game" | grep -v '^Velnari.exe$\|^data.xp3$')
-[ "$left" = "data.xp3.hgtmp" ] || fail "after the kill the game folder holds: $(ls -A "$game")"
+# patch1.xp3 came first and was written whole; its temp file waits for the moves too.
+left=$(ls -A "$game" | grep -v '^Velnari.exe$\|^data.xp3$' | tr '\n' ' ')
+[ "$left" = "data.xp3.hgtmp patch1.xp3.hgtmp " ] || fail "after the kill the game folder holds: $(ls -A "$game" | tr '\n' ' ')"
 run_install 0
 grep -aq '  leftover removed: .*data.xp3.hgtmp' "$(log_file)" || fail "the leftover was not removed"
+grep -aq '  leftover removed: .*patch1.xp3.hgtmp' "$(log_file)" || fail "the leftover was not removed"
 cmp -s "$work/new.xp3" "$game/data.xp3" || fail "data.xp3 was not rebuilt after the kill"
 no_temp "after the kill"
 echo "install delta ok"

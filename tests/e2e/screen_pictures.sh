@@ -31,7 +31,7 @@ UPDATE=${VELNARI_UPDATE_PICTURES:-}
 downloads='C:\Users\Player\Downloads'
 cases=()
 for lang in sc tc; do
-    for state in main intro lang notfound invalid installing complete done error pickedfound picked hover; do
+    for state in main intro lang notfound invalid checking installing complete done error pickedfound picked hover; do
         folder=-
         [ "$state" = picked ] && folder=$downloads
         cases+=("$state-$lang $state $lang - $folder")
@@ -40,6 +40,8 @@ done
 cases+=("installing-sc-1280x720 installing sc 1280x720 -")
 # A damaged archive stopped by the SHA256SUMS check, named in the message.
 cases+=("corrupt-sc error:errCorrupt:data.xp3 sc - -" "corrupt-tc error:errCorrupt:data.xp3 tc - -")
+# The game's archive is not the version a delta of the patch updates.
+cases+=("base-sc error:errBase:data.xp3 sc - -" "base-tc error:errBase:data.xp3 tc - -")
 # A path too long for its lines keeps its drive and first folder and its last folders, on the
 # card and in the sheet.
 long='C:\Users\Player Name\Documents\我的 游戏 收藏夹 (备份 2024)\SteamLibrary\steamapps\common\纸灯笼与白猫'

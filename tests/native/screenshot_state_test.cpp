@@ -187,6 +187,15 @@ TEST_F(ScreenshotState, MockInstallJobsCarryTheExampleProgress) {
     EXPECT_EQ(app.installJob, nullptr);
 
     SetUp();
+    applyScreenshotState(L"checking", found);
+    ASSERT_NE(app.installJob, nullptr);
+    EXPECT_EQ(app.installJob->phase.load(), InstallChecking);
+    EXPECT_EQ(app.installJob->checkBytesDone.load(), 631);
+    EXPECT_EQ(app.installJob->checkTotalBytes.load(), 1003);
+    EXPECT_TRUE(app.installChecking);
+    releaseScreenshotJob();
+
+    SetUp();
     applyScreenshotState(L"complete", found);
     ASSERT_NE(app.installJob, nullptr);
     EXPECT_EQ(app.installJob->bytesDone.load(), 1003);

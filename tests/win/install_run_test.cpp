@@ -176,6 +176,77 @@ TEST_F(InstallRun, AFailureBeforeTheMovesLeavesEveryArchiveAsItWas) {
     }
 }
 
+// What may still break an install in its short move phase (a program that opens an archive
+// between the check and its move) leaves the archives before it new and the rest old. With a
+// SHA256SUMS the next run finds the new ones current and writes only the others; a damaged
+// archive of the right size is not current, so Reinstall repairs it.
+struct HoldNextArchive {
+    static std::wstring next;
+    static HANDLE held;
+    static void afterMove(const std::wstring&) {
+        if (held == INVALID_HANDLE_VALUE && !next.empty())
+            held = CreateFileW(next.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+};
+std::wstring HoldNextArchive::next;
+HANDLE HoldNextArchive::held = INVALID_HANDLE_VALUE;
+
+TEST_F(InstallRun, AnInstallBrokenOffBetweenItsMovesIsContinuedByTheNextRun) {
+    const wchar_t* names[] = {L"a.xp3", L"b.xp3", L"c.xp3"};
+    std::string list;
+    for (int i = 0; i < 3; ++i) {
+        PayloadFile f = archive(names[i], 3 * MiB + i, 40 + i);
+        ASSERT_TRUE(writePattern(inGame(names[i]), MiB, 50 + i));
+        list += hexOf(sha256Of(f.fullPath)) + " *" + narrow(names[i]) + "\n";
+    }
+    ASSERT_TRUE(writeText(source + L"\\SHA256SUMS", list));
+    app.selfDir = source;
+    choose(Forced, game);
+
+    HoldNextArchive::next = inGame(L"b.xp3");
+    installSeams.afterMove = HoldNextArchive::afterMove;
+    startInstall();
+    pumpUntilIdle();
+    installSeams = InstallSeams{};
+    CloseHandle(HoldNextArchive::held);
+    HoldNextArchive::held = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(app.sheetKey, "errInUse");
+    ASSERT_TRUE(holdsPattern(inGame(L"a.xp3"), 3 * MiB, 40));
+    ASSERT_TRUE(holdsPattern(inGame(L"b.xp3"), MiB, 51));
+    ASSERT_TRUE(holdsPattern(inGame(L"c.xp3"), MiB, 52));
+    closeSheet();
+
+    DeleteFileW(logPath.c_str());
+    startInstall();
+    pumpUntilIdle();
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(holdsPattern(inGame(names[i]), 3 * MiB + i, 40 + i)) << narrow(names[i]);
+    std::vector<std::string> log = logMessages();
+    auto logged = [&](const std::string& line) { return std::count(log.begin(), log.end(), line); };
+    EXPECT_EQ(logged("current a.xp3"), 1);
+    EXPECT_EQ(logged("installed a.xp3"), 0);
+    EXPECT_EQ(logged("installed b.xp3"), 1);
+    EXPECT_EQ(logged("installed c.xp3"), 1);
+    EXPECT_TRUE(noTemp());
+
+    // One byte of b.xp3 damaged: it alone is written again.
+    {
+        std::string bytes = readAll(inGame(L"b.xp3"));
+        bytes[12345] ^= 1;
+        ASSERT_TRUE(writeText(inGame(L"b.xp3"), bytes));
+    }
+    closeSheet();
+    DeleteFileW(logPath.c_str());
+    startInstall();
+    pumpUntilIdle();
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    EXPECT_TRUE(holdsPattern(inGame(L"b.xp3"), 3 * MiB + 1, 41));
+    log = logMessages();
+    EXPECT_EQ(logged("current a.xp3") + logged("current c.xp3"), 2);
+    EXPECT_EQ(logged("installed b.xp3"), 1);
+    EXPECT_EQ(logged("installed a.xp3") + logged("installed c.xp3"), 0);
+}
+
 TEST_F(InstallRun, CancelDuringTheSecondOfThreeArchives) {
     // The first archive is longer than a chunk of the second, so progress that started the
     // second archive from zero would fall back below it.

@@ -139,3 +139,27 @@ TEST(InstalledState, FreeSpaceOfARootAndAFolder) {
 }
 
 }  // namespace
+
+// A patch may ship every archive as a delta: the scan counts what the patch list says they
+// rebuild, and a delta the list cannot account for at its own size, so that Install can still
+// be clicked and its checks name the fault.
+TEST(Payload, DeltasCountAsTheArchivesTheyRebuild) {
+    std::wstring dir = makeFolder(L"payload-deltas");
+    ASSERT_TRUE(setLength(dir + L"\\data.xp3.delta", 300));
+    ASSERT_TRUE(setLength(dir + L"\\data.xp3.delta.part", 300));  // not a delta by its long name
+    const std::string digest(64, 'a');
+    ASSERT_TRUE(writeText(dir + L"\\PATCHLIST",
+                          "velnari-patch 1\ndata.xp3\t5000000000\t" + digest + "\t4000\t" + digest + "\tdata.xp3.delta\n"));
+    Payload p = scanPayload(dir);
+    ASSERT_EQ(p.files.size(), 1u);
+    EXPECT_EQ(p.files[0].name, L"data.xp3");
+    EXPECT_TRUE(p.files[0].delta);
+    EXPECT_EQ(p.files[0].fullPath, dir + L"\\data.xp3.delta");
+    EXPECT_EQ(p.totalBytes, 5'000'000'000);
+
+    ASSERT_TRUE(writeText(dir + L"\\PATCHLIST", "velnari-patch 1\nbroken\n"));
+    p = scanPayload(dir);
+    ASSERT_EQ(p.files.size(), 1u);
+    EXPECT_EQ(p.files[0].name, L"data.xp3.delta");
+    EXPECT_EQ(p.totalBytes, 300);
+}
