@@ -47,17 +47,25 @@ fi
 export VELNARI_BUILD=$(realpath "${1:-build}")
 bash tests/harness/setup.sh "$VELNARI_BUILD" >/dev/null || exit 1
 source tests/harness/lib.sh
-use_fresh_prefix bench_delta_patch
-
+# The prefix and the X screen are the bench's own, in its working folder: a test run in the same
+# build tree ends by removing every prefix of the harness and stopping the harness's Xvfb.
 work=$(mktemp -d "$VELNARI_BUILD/delta-bench.XXXXXX")
+TEST_ARTIFACTS="$HARNESS_DIR/artifacts/bench_delta_patch"
+rm -rf "$TEST_ARTIFACTS"
+mkdir -p "$TEST_ARTIFACTS"
 leave() {
     local rc=$?
     wineserver -k >/dev/null 2>&1
+    stop_own_screen
+    [ -f "$(log_file)" ] && cp "$(log_file)" "$TEST_ARTIFACTS/" 2>/dev/null
     if [ -n "${VELNARI_BENCH_KEEP:-}" ]; then echo "working folder kept: $work"; else rm -rf "$work"; fi
-    (exit $rc)
-    harness_finish
+    [ "$rc" -eq 0 ] && [ -z "${KEEP_ARTIFACTS:-}" ] && rm -rf "$TEST_ARTIFACTS"
+    return $rc
 }
 trap leave EXIT
+cp -a "$BASE_PREFIX" "$work/prefix" || fail "cannot copy the harness's prefix"
+export WINEPREFIX="$work/prefix"
+start_own_screen 1920x1080 || fail "no free X display"
 hdiffz="$VELNARI_BUILD/tools/hdiffz"
 [ -x "$hdiffz" ] || fail "no $hdiffz: run scripts/build.sh"
 game="$work/game"
@@ -181,11 +189,33 @@ check_install() { # what new-archive
     grep -aq '  install ok in ' "$(log_file)" && [ -n "$RUN_LOG_SECONDS" ] || fail "$1: no \"install ok\" in the log"
 }
 
-# The game folder as the player has it before the patch: the old archive, on the disk.
-restore_game() { # old-archive
+# The game folder as the player has it before the patch: the old archive, on the disk. "link"
+# puts it there as a second name of the same file, no copy: the installer replaces data.xp3 by
+# moving its temp file over it, so the old archive keeps its other name.
+restore_game() { # old-archive [link]
     rm -f "$game/data.xp3" "$game"/*.hgtmp
-    cp "$1" "$game/data.xp3"
+    if [ "${2:-}" = link ]; then ln "$1" "$game/data.xp3"; else cp "$1" "$game/data.xp3"; fi
     sync -- "$game/data.xp3"
+}
+
+# Another program's test may end every installer on the machine by its name (pkill -9 -f): an
+# install killed from outside, before its log's "exit", is run again from the old archive, and
+# the figures say how often that happened.
+killed_runs=0
+install_from() { # folder old-archive what [timeout-seconds [link]]
+    local tries
+    for tries in 1 2 3 4 5; do
+        restore_game "$2" "${5:-}"
+        run_install "$1" "${4:-900}"
+        if [ "$RUN_CODE" -gt 128 ] && ! tail -n 1 "$(log_file)" | grep -aq '  exit'; then
+            killed_runs=$((killed_runs + 1))
+            echo "  ($3: killed from outside by signal $((RUN_CODE - 128)) after $RUN_SECONDS s; run again)"
+            sleep 2
+            continue
+        fi
+        return 0
+    done
+    fail "$3: killed from outside five times"
 }
 
 # Wine's SHA-256 alone (MiB/s, data in memory, one thread), from the copy engine bench program.
@@ -199,7 +229,7 @@ hash_rate() {
 }
 
 past_4gib_proof() {
-    local need=$((15 * 1024 * 1024)) free
+    local need=$((15 * 1000 * 1000)) free
     free=$(df -k --output=avail "$work" | tail -n 1)
     [ "$free" -ge "$need" ] || fail "--past-4gib needs about 15 GB free beside $work; $((free / 1048576)) GiB are"
     echo "load average at the start: $(load_note)"
@@ -217,11 +247,9 @@ past_4gib_proof() {
         'BEGIN { printf "%.3f", d / m }') x the $pair_must_ship must-ship bytes), made in $DIFF_SECONDS s, peak $((DIFF_KB / 1024)) MiB"
     write_delta_patch "$work/old.xp3" "$work/new.xp3" "$work/data.xp3.delta"
     rm -f "$work/data.xp3.delta"
-    # The old archive moves into the game folder: no second copy of it on the disk.
-    mv "$work/old.xp3" "$game/data.xp3"
-    sync -- "$game/data.xp3" "$work/new.xp3"
+    sync -- "$work/old.xp3" "$work/new.xp3"
     echo "load average before the install: $(load_note)"
-    run_install "$delta" 3600
+    install_from "$delta" "$work/old.xp3" "install past 4 GiB" 3600 link
     echo "install: exit code $RUN_CODE in $RUN_SECONDS s (the log's install ${RUN_LOG_SECONDS:-?} s), peak memory $((RUN_HWM_KB / 1024)) MiB"
     check_install "install past 4 GiB" "$work/new.xp3"
     grep -aq '  rebuilt data.xp3 from data.xp3.delta' "$(log_file)" || fail "the log does not say data.xp3 was rebuilt"
@@ -276,16 +304,15 @@ for run in $(seq "$runs"); do
     # Each round the other kind goes first, so a drift of the machine's pace falls on both.
     if [ $((run % 2)) = 1 ]; then order="whole delta"; else order="delta whole"; fi
     for kind in $order; do
-        restore_game "$work/old.xp3"
         if [ "$kind" = whole ]; then
-            run_install "$whole"
+            install_from "$whole" "$work/old.xp3" "whole install, round $run"
             check_install "whole install, round $run" "$work/new.xp3"
             best_whole=$(minimum "$best_whole" "$RUN_SECONDS")
             best_whole_log=$(minimum "$best_whole_log" "$RUN_LOG_SECONDS")
             hwm_whole=$(maximum "$hwm_whole" "$RUN_HWM_KB")
             anon_whole=$(maximum "$anon_whole" "$RUN_ANON_KB")
         else
-            run_install "$delta"
+            install_from "$delta" "$work/old.xp3" "delta install, round $run"
             check_install "delta install, round $run" "$work/new.xp3"
             grep -aq '  rebuilt data.xp3 from data.xp3.delta' "$(log_file)" || fail "delta install, round $run: no \"rebuilt\" line"
             best_delta=$(minimum "$best_delta" "$RUN_SECONDS")
@@ -319,6 +346,7 @@ echo "  smaller: $shipped ($(awk -v z="$zlib_bytes" -v p="$plain_bytes" 'BEGIN {
 echo
 echo "install with --test-install, started minimised, best of $runs; load average at each round's start: $loads;" \
     "now: $(load_note)"
+[ "$killed_runs" -gt 0 ] && echo "  ($killed_runs installs were killed from outside during the rounds and run again)"
 printf "  %-7s %8.3f s to the exit, %8.3f s in the log, peak memory %5d MiB (anonymous %d MiB)\n" \
     whole "$best_whole" "$best_whole_log" $((hwm_whole / 1024)) $((anon_whole / 1024))
 printf "  %-7s %8.3f s to the exit, %8.3f s in the log, peak memory %5d MiB (anonymous %d MiB)\n" \
