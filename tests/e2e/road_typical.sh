@@ -51,14 +51,19 @@ pixel_spreads() { # picture width height x y
         if ($5 > mx) mx = $5; if ($6 > mx) mx = $6; if ($5 < mn) mn = $5; if ($6 < mn) mn = $6
         print $1, $2, mx - mn, mn }'
 }
-# The picture row through the middle of the bar: the light grey track at its right end.
+# The picture row through the middle of the bar: the light grey track at its right end, the
+# longest run of such rows (an edge pixel of the Cancel link's grey text above it can be as light).
 bar_row() { # picture
     local x top bottom
     read -r x top < <(to_picture 1834 870)
     read -r _ bottom < <(to_picture 1834 1014)
     pixel_spreads "$1" 1 $((bottom - top)) "$x" "$top" |
-        awk -v top="$top" '$3 <= 10 && $4 >= 225 && $4 <= 245 { if (first == "") first = $2; last = $2 }
-            END { if (first != "") print top + int((first + last) / 2) }'
+        awk -v top="$top" '$3 <= 10 && $4 >= 225 && $4 <= 245 {
+                if ($2 != last + 1 || start == "") start = $2
+                last = $2
+                if (last - start > best) { best = last - start; from = start; to = last }
+            }
+            END { if (from != "") print top + int((from + to) / 2) }'
 }
 # Strongly coloured pixels along the bar (right of the ring); nothing when the picture shows
 # the install button there instead.
@@ -94,20 +99,20 @@ while [ "$shots" -lt 60 ] && [ "$after" -lt 3 ]; do
     shots=$((shots + 1))
     grep -aq '  install ok in ' "$(log_file)" && after=$((after + 1))
 done
-row=""
+# The row is found in each picture: the first ones may still show the Install button, in whose
+# panel another light row passes for the track.
+fills="" grown=0 last="" bars=0
 for ((i = 0; i < shots; i++)); do
     row=$(bar_row "$TEST_ARTIFACTS/installing-$i.png")
-    [ -n "$row" ] && break
-done
-[ -n "$row" ] || fail "no progress bar in the pictures of the install"
-fills="" grown=0 last=""
-for ((i = 0; i < shots; i++)); do
+    [ -n "$row" ] || continue
+    bars=$((bars + 1))
     fill=$(bar_fill "$TEST_ARTIFACTS/installing-$i.png" "$row")
     [ -n "$fill" ] || continue
     [ -n "$last" ] && [ "$fill" -ge $((last + 3)) ] && grown=$((grown + 1))
     last=$fill
     fills="$fills $fill"
 done
+[ "$bars" -gt 0 ] || fail "no progress bar in the pictures of the install"
 [ "$grown" -ge 2 ] || fail "the progress bar did not keep filling (filled pixels:$fills)"
 kill "$slow"
 wait "$slow" 2>/dev/null
