@@ -12,6 +12,7 @@
 #include "install/checksum_list.h"
 #include "install/install_math.h"
 #include "install/patch_list.h"
+#include "install/patch_plan.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ void checkList(const std::string& bytes, const PatchList& list) {
             continue;
         }
         checkName(e.deltaName);
-        if (isArchiveName(e.deltaName) || e.baseSha256.size() != 32 || e.baseSize == 0) abort();
+        if (isArchiveName(e.deltaName) || !isDeltaName(e.deltaName) || e.baseSha256.size() != 32 || e.baseSize == 0)
+            abort();
         names.push_back(e.deltaName);
     }
     for (size_t i = 0; i < names.size(); ++i)
@@ -79,6 +81,33 @@ void checkRoundTrip(const PatchList& list) {
     }
 }
 
+// The files an accepted list names, laid beside the installer as the publisher ships them, make
+// exactly the list's archives: nothing refused, nothing lost, sizes and digests as listed.
+void checkPlan(const PatchList& list) {
+    std::vector<PayloadFile> archives;
+    std::vector<DeltaFile> deltas;
+    for (const PatchListEntry& e : list.entries) {
+        if (e.delta) {
+            deltas.push_back({L"C:\\dl\\" + e.deltaName, e.deltaName, 100});
+            continue;
+        }
+        PayloadFile file;
+        file.fullPath = L"C:\\dl\\" + e.name;
+        file.name = e.name;
+        file.size = (int64_t)e.size;
+        archives.push_back(file);
+    }
+    PatchMatch match = planPatch(&list, archives, deltas);
+    if (!match.key.empty() || archives.size() != list.entries.size()) abort();
+    for (size_t i = 0; i < archives.size(); ++i) {
+        const PatchListEntry& e = list.entries[i];
+        const PayloadFile& f = archives[i];
+        if (f.name != e.name || f.size != (int64_t)e.size || f.sha256 != e.sha256 || f.delta != e.delta) abort();
+        if (e.delta && (f.deltaName != e.deltaName || f.baseSize != (int64_t)e.baseSize || f.baseSha256 != e.baseSha256))
+            abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string listed = std::string(patchListFormatLine) + "\n" + bytes;
     PatchList entries = parsePatchList(listed);
     checkList(listed, entries);
-    if (entries.badLine == 0) checkRoundTrip(entries);
+    if (entries.badLine == 0) {
+        checkRoundTrip(entries);
+        checkPlan(entries);
+    }
     return 0;
 }
