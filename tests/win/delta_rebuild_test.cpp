@@ -12,21 +12,13 @@
 #include "install/install_seams_win32.h"
 #include "install/sha256.h"
 #include "tests/win/file_fixture.h"
+#include "tests/win/install_fixture.h"
 
 using namespace filefix;
 
 namespace {
 
 constexpr int64_t MiB = 1 << 20;
-
-std::string digestOf(const std::string& bytes) {
-    Sha256 hash;
-    sha256Begin(hash);
-    sha256Add(hash, bytes.data(), (uint32_t)bytes.size());
-    std::string digest;
-    EXPECT_TRUE(sha256Finish(hash, digest));
-    return digest;
-}
 
 bool writeBytes(const std::wstring& path, const std::string& bytes) { return writeText(path, bytes); }
 
@@ -51,13 +43,13 @@ struct DeltaRig {
         file.fullPath = source + L"\\data.xp3.delta";
         file.name = L"data.xp3";
         file.size = (int64_t)newBytes.size();
-        file.sha256 = digestOf(newBytes);
+        file.sha256 = sha256OfBytes(newBytes);
         file.delta = true;
         file.deltaName = L"data.xp3.delta";
         file.deltaSize = (int64_t)deltaBytes.size();
-        file.deltaSha256 = digestOf(deltaBytes);
+        file.deltaSha256 = sha256OfBytes(deltaBytes);
         file.baseSize = (int64_t)oldBytes.size();
-        file.baseSha256 = digestOf(oldBytes);
+        file.baseSha256 = sha256OfBytes(oldBytes);
         job.files = {file};
         job.totalBytes = file.size;
         job.writeTotalBytes = file.size;

@@ -11,7 +11,18 @@
 #include "core/options.h"
 #include "install/install.h"
 #include "install/install_job.h"
+#include "install/sha256.h"
 #include "tests/win/file_fixture.h"
+
+// The SHA-256 a SHA256SUMS or a patch list would give for these bytes.
+inline std::string sha256OfBytes(const std::string& bytes) {
+    Sha256 hash;
+    sha256Begin(hash);
+    sha256Add(hash, bytes.data(), (uint32_t)bytes.size());
+    std::string digest;
+    EXPECT_TRUE(sha256Finish(hash, digest));
+    return digest;
+}
 
 class InstallFolders : public ::testing::Test {
 protected:

@@ -73,15 +73,7 @@ protected:
 std::string narrow(const std::wstring& w) { return toUtf8(w); }
 
 // The digest a SHA256SUMS would list for the file.
-std::string sha256Of(const std::wstring& path) {
-    std::string bytes = readAll(path);
-    Sha256 hash;
-    sha256Begin(hash);
-    sha256Add(hash, bytes.data(), (uint32_t)bytes.size());
-    std::string digest;
-    EXPECT_TRUE(sha256Finish(hash, digest));
-    return digest;
-}
+std::string sha256Of(const std::wstring& path) { return sha256OfBytes(readAll(path)); }
 
 TEST_F(InstallRun, InstallsEveryArchiveInOrderThenReportsSuccess) {
     archive(L"b.xp3", 72 * MiB + 5, 1);
