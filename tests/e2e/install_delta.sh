@@ -107,6 +107,17 @@ rm "$dist/voice.xp3.delta"
 mv "$dist/data.xp3.delta" "$work/held.delta"
 refused_unchanged "missing delta" 9 '  test install refused: errSumsMissing'
 mv "$work/held.delta" "$dist/data.xp3.delta"
+# A patch list changed after SHA256SUMS was made, and one that is not well formed.
+cp "$dist/PATCHLIST" "$work/PATCHLIST"
+printf '# edited\n' >> "$dist/PATCHLIST"
+refused_unchanged "patch list changed" 9 '  test install refused: errCorrupt'
+grep -aq '  checksums: PATCHLIST does not match its line' "$(log_file)" || fail "no line for the changed list"
+printf 'velnari-patch 1\ndata.xp3\tbroken\n' > "$dist/PATCHLIST"
+(cd "$dist" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta patch1.xp3 > SHA256SUMS)
+refused_unchanged "patch list not well formed" 9 '  test install refused: errListLine'
+grep -aq '  patch list: PATCHLIST line 2 is not well formed' "$(log_file)" || fail "no line for the broken list"
+cp "$work/PATCHLIST" "$dist/PATCHLIST"
+write_lists
 
 # 7. Killed in the middle of a rebuild (strace holds each write into the temp file for 20 ms, so
 # the rebuild takes seconds): the game keeps its old archive, and the next start removes the
