@@ -24,9 +24,10 @@
 # least 0.5; the delta's peak memory at most 64 MB above the whole install's. A delta install
 # hashes the game's old archive (it must be the one the delta was made from) and the rebuilt
 # one, where the whole install hashes only what it copies, and Wine's bcrypt SHA-256 (plain C,
-# about 270 MiB/s here) is slower than the copy and the rebuild: so the ratio cannot pass
-# new / (old + new + delta), about 0.5, and the bench says how near each install comes to the
-# hash alone (copy_engine.exe's figure, as bench/install_speed.sh measures it).
+# about 270 MiB/s here) is slower than the copy and the rebuild: at the hash's pace the ratio is
+# new / (old + new + delta), about 0.5 (what both pay besides the hash lifts it a little). The
+# bench says how near each install comes to the hash alone (copy_engine.exe's figure, as
+# bench/install_speed.sh measures it) and so which bound the ratio hit.
 #
 # --past-4gib instead proves, once, that an archive past 4 GiB is rebuilt byte-identical: an old
 # archive of 4.4 GiB (stored noise entries), a new one with edits near the start, in the middle
@@ -36,7 +37,9 @@
 #   bash bench/delta_patch.sh [build-dir]               (after scripts/build.sh)
 #   bash bench/delta_patch.sh --past-4gib [build-dir]
 #   VELNARI_BENCH_RUNS=1 VELNARI_BENCH_MIB=100 bash bench/delta_patch.sh   (a quick look)
-# VELNARI_BENCH_KEEP=1 keeps the working folder (its path is printed) for a look afterwards.
+# VELNARI_BENCH_KEEP=1 keeps the working folder (its path is printed) for a look afterwards;
+# KEEP_ARTIFACTS=1 keeps the installers' logs in build/harness/artifacts/bench_delta_patch (a
+# failed run always keeps them).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 past_4gib=0
