@@ -42,7 +42,14 @@ log_has_since "$lines" '  second start: taking over' || fail "the new start did 
 kill -0 "$second" 2>/dev/null || fail "the unpacked copy did not keep running"
 wait_window 60 >/dev/null || fail "the unpacked copy has no window"
 wait_log '  patch: 1 files, 2000000 bytes' 10 || fail "the window is not the unpacked copy's"
-[ "$(wine "$HWIN" title | tr -d '\r')" = "$TITLE_SC" ] || fail "the window is not the unpacked copy's"
+# On a busy machine the window may be found a moment before its title is set.
+title=""
+for _ in $(seq 50); do
+    title=$(wine "$HWIN" title | tr -d '\r')
+    [ "$title" = "$TITLE_SC" ] && break
+    sleep 0.1
+done
+[ "$title" = "$TITLE_SC" ] || fail "the window is not the unpacked copy's (title '$title')"
 
 # Another start beside it finds an instance with the patch from its own folder: it stays,
 # and the new start leaves at once, as before.
