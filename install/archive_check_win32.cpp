@@ -71,7 +71,8 @@ HashOutcome hashWholeFile(InstallJob& job, const std::wstring& path, int64_t siz
         }
         const ReadRequest& last = chunks->reads[current];
         if (!last.ok) {
-            error = GetLastError();
+            // The read ran on the reader's thread, whose last error this thread cannot see.
+            error = ERROR_READ_FAULT;
             break;
         }
         if (last.got == 0) {
