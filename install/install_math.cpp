@@ -68,10 +68,13 @@ bool isArchiveName(const std::wstring& name) {
 
 JobProgress jobProgress(const InstallJob& job) {
     JobProgress progress;
-    progress.checking = job.phase.load(std::memory_order_acquire) == InstallChecking;
+    // A patch with nothing to read before the writing shows no such step, not even for the
+    // moment the worker takes to find that out.
+    const int64_t checkTotal = job.checkTotalBytes.load(std::memory_order_relaxed);
+    progress.checking = job.phase.load(std::memory_order_acquire) == InstallChecking && checkTotal > 0;
     if (progress.checking) {
         progress.done = job.checkBytesDone.load(std::memory_order_relaxed);
-        progress.total = job.checkTotalBytes.load(std::memory_order_relaxed);
+        progress.total = checkTotal;
     } else {
         progress.done = job.bytesDone.load(std::memory_order_relaxed);
         progress.total = job.writeTotalBytes.load(std::memory_order_relaxed);

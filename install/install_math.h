@@ -40,6 +40,7 @@ struct JobProgress {
     int64_t done = 0;
     int64_t total = 0;
 };
+// The check shows only when there is something to read in it.
 JobProgress jobProgress(const InstallJob& job);
 
 // Fraction of the patch installed, 0..1 (0 when the total is not positive).

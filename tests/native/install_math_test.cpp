@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "install/install.h"
+#include "install/install_job.h"
 #include "install/install_math.h"
 
 namespace {
@@ -153,3 +154,26 @@ TEST(InstallMath, ArchivesByTheirOwnName) {
 }
 
 }  // namespace
+
+// The check before the writing is a step of its own only when the worker has something to
+// read in it; an ordinary patch goes straight to the bytes written.
+TEST(InstallMath, JobProgressShowsTheCheckOnlyWhenThereIsSomethingToRead) {
+    InstallJob job;
+    job.writeTotalBytes = 900;
+    job.bytesDone = 0;
+    JobProgress start = jobProgress(job);
+    EXPECT_FALSE(start.checking);
+    EXPECT_EQ(start.total, 900);
+    job.checkTotalBytes = 4000;
+    job.checkBytesDone = 1000;
+    JobProgress check = jobProgress(job);
+    EXPECT_TRUE(check.checking);
+    EXPECT_EQ(check.done, 1000);
+    EXPECT_EQ(check.total, 4000);
+    job.phase = InstallWriting;
+    job.bytesDone = 300;
+    JobProgress write = jobProgress(job);
+    EXPECT_FALSE(write.checking);
+    EXPECT_EQ(write.done, 300);
+    EXPECT_EQ(write.total, 900);
+}
