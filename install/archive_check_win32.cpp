@@ -18,18 +18,6 @@ constexpr DWORD chunkSize = 2097152;
 // A read that does not come back once the system has been asked to cancel it is given this long.
 constexpr DWORD cancelReadWaitMs = 1000;
 
-int64_t sizeOf(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
-    return ((int64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-}
-
-// The two buffers and their reads live on the heap: a read that never comes back keeps them.
-struct Chunks {
-    BYTE* buffers[2] = {nullptr, nullptr};
-    ReadRequest reads[2];
-};
 
 enum class HashOutcome { ok, cancelled, failed };
 
@@ -46,13 +34,7 @@ HashOutcome hashWholeFile(InstallJob& job, const std::wstring& path, int64_t siz
     }
     Sha256 hash;
     sha256Begin(hash);
-    Chunks* chunks = new Chunks();
-    for (int i = 0; i < 2; ++i) {
-        chunks->buffers[i] = (BYTE*)VirtualAlloc(nullptr, chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-        chunks->reads[i].source = file;
-        chunks->reads[i].buffer = chunks->buffers[i];
-        chunks->reads[i].wanted = chunkSize;
-    }
+    ReadChunks* chunks = allocReadChunks(file, chunkSize);
     PieceThread* reader = startPieceThread();
     bool stuck = false;
     HashOutcome outcome = HashOutcome::failed;
@@ -93,9 +75,7 @@ HashOutcome hashWholeFile(InstallJob& job, const std::wstring& path, int64_t siz
     }
     if (!stuck) {
         stopPieceThread(reader);
-        for (BYTE* buffer : chunks->buffers)
-            if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
-        delete chunks;
+        freeReadChunks(chunks);
         CloseHandle(file);
     }
     if (outcome == HashOutcome::failed && !error) error = ERROR_HANDLE_EOF;
@@ -114,7 +94,7 @@ bool checkInstalledCopies(InstallJob& job) {
     int64_t total = 0;
     for (size_t i = 0; i < job.files.size(); ++i) {
         const PayloadFile& file = job.files[i];
-        installed[i] = sizeOf(payloadTargetPath(job, file));
+        installed[i] = fileSizeOf(payloadTargetPath(job, file));
         if (installedCopyNeedsHash(file, installed[i])) total += installed[i];
         if (file.delta && !file.deltaSha256.empty()) total += file.deltaSize;
     }

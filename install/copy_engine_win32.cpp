@@ -56,11 +56,6 @@ void fail(InstallJob& job, const char* key, const std::wstring& detail) {
     job.errorDetail = detail;
 }
 
-// The two chunk buffers and their reads live on the heap: a read that never comes back keeps them.
-struct Chunks {
-    BYTE* buffers[2] = {nullptr, nullptr};
-    ReadRequest reads[2];
-};
 
 }  // namespace
 
@@ -143,13 +138,7 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
     position.QuadPart = 0;
     SetFilePointerEx(out, position, nullptr, FILE_BEGIN);
 
-    Chunks* chunks = new Chunks();
-    for (int i = 0; i < 2; ++i) {
-        chunks->buffers[i] = (BYTE*)VirtualAlloc(nullptr, chunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-        chunks->reads[i].source = source;
-        chunks->reads[i].buffer = chunks->buffers[i];
-        chunks->reads[i].wanted = chunkSize;
-    }
+    ReadChunks* chunks = allocReadChunks(source, chunkSize);
     // Even the first read goes through the reader: a source that stalls at once must not hold a cancel.
     PieceThread* reader = startPieceThread();
     // Hashing takes about as long as writing: on a thread of its own it runs beside the write of
@@ -305,9 +294,7 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
     }
     if (!readerStuck) {
         stopPieceThread(reader);
-        for (BYTE* buffer : chunks->buffers)
-            if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
-        delete chunks;
+        freeReadChunks(chunks);
         CloseHandle(source);
     }
     // Else the read, its buffers and the source handle stay with the stuck reader: freeing them

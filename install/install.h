@@ -23,13 +23,19 @@ struct DeltaFile;
 std::vector<DeltaFile> scanDeltaFiles(const std::wstring& folder);
 // Far beyond any list of archives; a bigger file is not a list worth reading whole.
 constexpr int64_t listFileLimit = 16777216;
-struct PatchListFile {
+// A list beside the installer (SHA256SUMS, the patch list), read whole.
+struct ListFile {
     bool present = false;  // there, though perhaps unreadable
-    uint32_t error = 0;    // why it could not be read (a Windows error code)
+    bool opened = false;   // ... and could be opened
+    uint32_t error = 0;    // why it could not be opened or read (a Windows error code)
     std::string bytes;
 };
-// The patch list beside the installer, read whole.
-PatchListFile readPatchListFile(const std::wstring& folder);
+ListFile readListFile(const std::wstring& path);
+// The patch list beside the installer; none for an empty folder name.
+ListFile readPatchListFile(const std::wstring& folder);
+// Size of a file by path; -1 when there is no such file (or a folder of that name) or it cannot
+// be queried.
+int64_t fileSizeOf(const std::wstring& path);
 
 // Disk figures and the installed flag for the current game folder (UI thread).
 void refreshInstallState();

@@ -6,16 +6,12 @@
 #include "install/install_math.h"
 #include "install/patch_plan.h"
 
-namespace {
-
-// Size of a file by path; -1 when it cannot be queried. A folder reports 0.
-int64_t fileSize(const std::wstring& path) {
+int64_t fileSizeOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
     return ((int64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
 }
-
-}  // namespace
 
 Payload scanPayload(const std::wstring& folder) {
     Payload payload;
@@ -36,7 +32,7 @@ Payload scanPayload(const std::wstring& folder) {
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     // What the patch list makes of the files, as far as it can be read; the checks before an
     // install read it again and refuse what does not fit.
-    PatchListFile listFile = readPatchListFile(folder);
+    ListFile listFile = readPatchListFile(folder);
     PatchList list;
     if (listFile.present && !listFile.error) list = parsePatchList(listFile.bytes);
     const bool usable = listFile.present && !listFile.error && !list.badLine;
@@ -62,10 +58,12 @@ std::vector<DeltaFile> scanDeltaFiles(const std::wstring& folder) {
     return deltas;
 }
 
-PatchListFile readPatchListFile(const std::wstring& folder) {
-    PatchListFile file;
-    if (folder.empty()) return file;
-    const std::wstring path = folder + L"\\" + patchListFileName;
+ListFile readPatchListFile(const std::wstring& folder) {
+    return folder.empty() ? ListFile{} : readListFile(folder + L"\\" + patchListFileName);
+}
+
+ListFile readListFile(const std::wstring& path) {
+    ListFile file;
     HANDLE list = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (list == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
@@ -74,6 +72,7 @@ PatchListFile readPatchListFile(const std::wstring& folder) {
         return file;
     }
     file.present = true;
+    file.opened = true;
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(list, &size))
         file.error = GetLastError();
@@ -106,7 +105,7 @@ SpaceFigures freeSpaceOf(const std::wstring& folder) {
 int64_t existingPayloadBytes(const Payload& payload, const std::wstring& folder) {
     int64_t sum = 0;
     for (const PayloadFile& file : payload.files) {
-        int64_t size = fileSize(folder + L"\\" + file.name);
+        int64_t size = fileSizeOf(folder + L"\\" + file.name);
         if (size > 0) sum += size;
     }
     return sum;
@@ -115,7 +114,7 @@ int64_t existingPayloadBytes(const Payload& payload, const std::wstring& folder)
 bool isPatchInstalled(const Payload& payload, const std::wstring& folder) {
     if (payload.files.empty() || folder.empty()) return false;
     for (const PayloadFile& file : payload.files)
-        if (fileSize(folder + L"\\" + file.name) != file.size) return false;
+        if (fileSizeOf(folder + L"\\" + file.name) != file.size) return false;
     return true;
 }
 

@@ -100,6 +100,23 @@ bool cancelStuckPiece(PieceThread& helper, DWORD milliseconds) {
     return false;
 }
 
+ReadChunks* allocReadChunks(HANDLE source, DWORD size) {
+    ReadChunks* chunks = new ReadChunks();
+    for (int i = 0; i < 2; ++i) {
+        chunks->buffers[i] = (BYTE*)VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        chunks->reads[i].source = source;
+        chunks->reads[i].buffer = chunks->buffers[i];
+        chunks->reads[i].wanted = size;
+    }
+    return chunks;
+}
+
+void freeReadChunks(ReadChunks* chunks) {
+    for (BYTE* buffer : chunks->buffers)
+        if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
+    delete chunks;
+}
+
 void stopPieceThread(PieceThread* helper) {
     if (!helper) return;
     if (helper->thread) {

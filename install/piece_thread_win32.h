@@ -66,6 +66,16 @@ bool cancelStuckPiece(PieceThread& helper, DWORD milliseconds);
 bool abandonFlush(FlushRequest* request);
 void stopPieceThread(PieceThread* helper);
 
+// Two buffers of `size` bytes and the reads of `source` into them, the one the reader fills while
+// the caller works on the other. On the heap: a read that never comes back keeps them (see
+// cancelStuckPiece). A buffer that could not be allocated makes its read fail.
+struct ReadChunks {
+    BYTE* buffers[2] = {nullptr, nullptr};
+    ReadRequest reads[2];
+};
+ReadChunks* allocReadChunks(HANDLE source, DWORD size);
+void freeReadChunks(ReadChunks* chunks);
+
 // Writes all of it to the temp file, in calls the page cache takes well, continuing a write that
 // took less than asked. 0, or the Windows error code.
 DWORD writeAll(HANDLE file, const BYTE* data, DWORD count);

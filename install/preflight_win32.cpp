@@ -52,67 +52,34 @@ void removeLeftovers(const Payload& payload, const std::wstring& folder) {
 
 namespace {
 
-// Far beyond any list of archives; a bigger file is not a SHA256SUMS worth reading whole.
-constexpr int64_t checksumFileLimit = 16777216;
-
-// Whether this start found a patch list beside the installer, and SHA256SUMS gave its digest.
-bool patchListRead = false;
-bool listDigestWanted = false;
-
 void refuseChecksums(Preflight& check, const char* key, const std::wstring& detail) {
     check.verdict = PreflightBadChecksums;
     check.key = key;
     check.detail = detail;
 }
 
-HANDLE openChecksumFile(const std::wstring& path, DWORD& error) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    return file;
-}
-
 // Read afresh for every start, so a list the player replaced counts at the next try. Without
 // either file the archives are installed unchecked, as they always were. Only a list that is
 // absent lets the other name count: one that cannot be opened is refused, never passed over.
-bool checkChecksums(Preflight& check, std::string& listDigest) {
+// With a patch list beside the installer (patchListPresent), SHA256SUMS must give its digest.
+bool checkChecksums(Preflight& check, bool patchListPresent, std::string& listDigest) {
     std::wstring path = app.selfDir + L"\\" + checksumFileName;
     const std::wstring textPath = app.selfDir + L"\\" + checksumTextFileName;
-    DWORD openError = 0;
-    HANDLE list = openChecksumFile(path, openError);
-    if (openError == ERROR_FILE_NOT_FOUND) {
+    ListFile list = readListFile(path);
+    if (!list.present) {
         path = textPath;
-        list = openChecksumFile(path, openError);
-    } else if (!openError && GetFileAttributesW(textPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        list = readListFile(path);
+    } else if (list.opened && GetFileAttributesW(textPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
         logLine(L"checksums: %s used, %s ignored", checksumFileName, checksumTextFileName);
     }
-    if (openError == ERROR_FILE_NOT_FOUND) return true;
-    if (openError) {
-        logLine(L"checksums: cannot open %s (%lu)", path.c_str(), openError);
-        refuseChecksums(check, "errSumsRead", errorCodeDetail(openError));
+    if (!list.present) return true;
+    if (list.error) {
+        logLine(list.opened ? L"checksums: cannot read %s (%lu)" : L"checksums: cannot open %s (%lu)", path.c_str(),
+                (unsigned long)list.error);
+        refuseChecksums(check, "errSumsRead", errorCodeDetail(list.error));
         return false;
     }
-    LARGE_INTEGER size = {};
-    std::string bytes;
-    DWORD code = 0;
-    if (!GetFileSizeEx(list, &size))
-        code = GetLastError();
-    else if (size.QuadPart > checksumFileLimit)
-        code = ERROR_FILE_TOO_LARGE;
-    else {
-        bytes.resize((size_t)size.QuadPart);
-        DWORD got = 0;
-        if (!bytes.empty() && !ReadFile(list, &bytes[0], (DWORD)bytes.size(), &got, nullptr))
-            code = GetLastError();
-        else if (got != bytes.size())
-            code = ERROR_HANDLE_EOF;
-    }
-    CloseHandle(list);
-    if (code) {
-        logLine(L"checksums: cannot read %s (%lu)", path.c_str(), code);
-        refuseChecksums(check, "errSumsRead", errorCodeDetail(code));
-        return false;
-    }
-    ChecksumList parsed = parseChecksumList(bytes);
+    ChecksumList parsed = parseChecksumList(list.bytes);
     if (parsed.badLine) {
         refuseChecksums(check, "errSumsLine", std::to_wstring(parsed.badLine));
         return false;
@@ -124,11 +91,11 @@ bool checkChecksums(Preflight& check, std::string& listDigest) {
     }
     // The patch list says what is written where: it is proven like the files it names.
     const ChecksumEntry* listLine = findChecksum(parsed, patchListFileName);
-    if (patchListRead && !listLine) {
+    if (patchListPresent && !listLine) {
         refuseChecksums(check, "errSumsUnlisted", patchListFileName);
         return false;
     }
-    if (!patchListRead && listLine) {
+    if (!patchListPresent && listLine) {
         refuseChecksums(check, "errSumsMissing", patchListFileName);
         return false;
     }
@@ -139,15 +106,15 @@ bool checkChecksums(Preflight& check, std::string& listDigest) {
 
 // Read afresh for every start, like SHA256SUMS. The archives shipped whole are the ones found
 // at start-up; the delta files and the list are looked at again.
-bool checkPatchList(Preflight& check, std::string& listBytes) {
+bool checkPatchList(Preflight& check, bool& listPresent, std::string& listBytes) {
     std::vector<PayloadFile> archives;
     for (PayloadFile file : app.payload.files) {
         if (file.delta || !isArchiveName(file.name)) continue;
         file.sha256.clear();
         archives.push_back(file);
     }
-    PatchListFile listFile = readPatchListFile(app.selfDir);
-    patchListRead = listFile.present;
+    ListFile listFile = readPatchListFile(app.selfDir);
+    listPresent = listFile.present;
     PatchList list;
     if (listFile.present) {
         if (listFile.error) {
@@ -197,9 +164,10 @@ bool checkPatchListDigest(Preflight& check, const std::string& bytes, const std:
 
 // The archives' SHA-256 comes from Windows; a system where it cannot be opened is told so before
 // anything is written, not after a whole copy with a number that looks like a Windows error.
-bool hashReady(Preflight& check) {
+// listDigest: the patch list's own, from SHA256SUMS, which is hashed too.
+bool hashReady(Preflight& check, bool listDigest) {
     // A delta always needs it: what it rebuilds is proven by the digest of the bytes written.
-    bool listed = listDigestWanted;
+    bool listed = listDigest;
     for (const PayloadFile& file : app.payload.files) listed = listed || !file.sha256.empty() || file.delta;
     if (!listed || sha256Prepare()) return true;
     logLine(L"checksums: no SHA-256 from bcrypt.dll (0x%08lx)", (unsigned long)sha256PrepareError());
@@ -211,16 +179,16 @@ bool hashReady(Preflight& check) {
 
 Preflight checkInstall() {
     Preflight check;
+    bool listPresent = false;
     std::string listBytes, listDigest;
-    if (!checkPatchList(check, listBytes)) return check;
+    if (!checkPatchList(check, listPresent, listBytes)) return check;
     if (app.payload.files.empty()) {
         check.verdict = PreflightNoPayload;
         check.key = "noPayload";
         return check;
     }
-    if (!checkChecksums(check, listDigest)) return check;
-    listDigestWanted = !listDigest.empty();
-    if (!hashReady(check)) return check;
+    if (!checkChecksums(check, listPresent, listDigest)) return check;
+    if (!hashReady(check, !listDigest.empty())) return check;
     if (!checkPatchListDigest(check, listBytes, listDigest)) return check;
     if (!locationChosen(app) || (app.locationState != Forced && !isGameFolder(app.gamePath))) {
         check.verdict = PreflightNoTarget;

@@ -129,13 +129,6 @@ bool canInstall(const AppState& state) {
     return locationChosen(state) && !state.payload.files.empty() && !state.closing;
 }
 
-InstallView installView(AppState& state, bool hasJob, int64_t bytesDone, int result) {
-    JobProgress progress;
-    progress.done = bytesDone;
-    progress.total = state.payload.totalBytes;
-    return installView(state, hasJob ? &progress : nullptr, result);
-}
-
 InstallView installView(AppState& state, const JobProgress* progress, int result) {
     InstallView view;
     const bool hasJob = progress != nullptr;

@@ -63,12 +63,10 @@ struct InstallView {
     std::wstring status;
     bool cancelShown = false;
 };
-// hasJob / bytesDone / result describe the running job (result 1 = succeeded).
+// progress / result describe the running job (null: none; result 1 = succeeded). While the
+// game's own archives are checked the view shows that step with its own bytes; then the bytes
+// written against the bytes of the archives still to be written.
 // Eases state.shownFraction one step toward the true fraction, as each drawn frame does.
-InstallView installView(AppState& state, bool hasJob, int64_t bytesDone, int result);
-// The same for a running job's progress (null: no job): while the game's own archives are
-// checked the view shows that step with its own bytes; then the bytes written against the bytes
-// of the archives still to be written.
 struct JobProgress;
 InstallView installView(AppState& state, const JobProgress* progress, int result);
 

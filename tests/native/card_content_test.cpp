@@ -244,6 +244,14 @@ TEST(InstallPanel, CanInstallNeedsAChosenFolderAndArchives) {
     EXPECT_FALSE(canInstall(s));
 }
 
+// A job writing an ordinary patch: its bytes against the whole patch.
+InstallView writingView(AppState& s, int64_t bytesDone, int result) {
+    JobProgress progress;
+    progress.done = bytesDone;
+    progress.total = s.payload.totalBytes;
+    return installView(s, &progress, result);
+}
+
 TEST(InstallPanel, ShownFractionEasesWithoutOvershootAndSnaps) {
     AppState s = chosenFolder(1000, 10 * GiB, 0);
     s.installPhase = 1;
@@ -251,7 +259,7 @@ TEST(InstallPanel, ShownFractionEasesWithoutOvershootAndSnaps) {
     double last = 0;
     int frames = 0;
     while (s.shownFraction < 0.5 && frames < 100) {
-        installView(s, true, 500, 0);
+        writingView(s, 500, 0);
         EXPECT_LE(s.shownFraction, 0.5);
         EXPECT_GT(s.shownFraction, last);
         last = s.shownFraction;
@@ -263,12 +271,12 @@ TEST(InstallPanel, ShownFractionEasesWithoutOvershootAndSnaps) {
 
     // A first step covers 18% of the gap.
     s.shownFraction = 0;
-    installView(s, true, 1000 * 0.5, 0);
+    writingView(s, 1000 * 0.5, 0);
     EXPECT_NEAR(s.shownFraction, 0.09, 1e-12);
 
     // A fraction that goes down is taken over at once.
     s.shownFraction = 0.8;
-    installView(s, true, 300, 0);
+    writingView(s, 300, 0);
     EXPECT_EQ(s.shownFraction, 0.3);
 }
 
@@ -276,12 +284,12 @@ TEST(InstallPanel, NinetyNineUntilTheWorkerReportsSuccess) {
     AppState s = chosenFolder(1000, 10 * GiB, 0);
     s.installPhase = 1;
     s.shownFraction = 1;
-    InstallView all = installView(s, true, 1000, 0);  // every byte written, not yet reported
+    InstallView all = writingView(s, 1000, 0);  // every byte written, not yet reported
     EXPECT_EQ(all.percent, 99);
     EXPECT_STREQ(all.titleKey, "finishing");
     EXPECT_TRUE(all.cancelShown);
 
-    InstallView done = installView(s, true, 1000, 1);
+    InstallView done = writingView(s, 1000, 1);
     EXPECT_TRUE(done.done);
     EXPECT_EQ(done.percent, 100);
     EXPECT_STREQ(done.titleKey, "doneTitle");
@@ -290,12 +298,12 @@ TEST(InstallPanel, NinetyNineUntilTheWorkerReportsSuccess) {
     EXPECT_EQ(done.status, formatBytes(1000) + L" / " + formatBytes(1000));
 
     s.shownFraction = 0.63;
-    InstallView running = installView(s, true, 630, 0);
+    InstallView running = writingView(s, 630, 0);
     EXPECT_EQ(running.percent, 63);
     EXPECT_STREQ(running.titleKey, "installing");
 
     // Without a job the view counts as fully written but not done.
-    InstallView noJob = installView(s, false, 0, 0);
+    InstallView noJob = installView(s, nullptr, 0);
     EXPECT_EQ(noJob.fraction, 1);
     EXPECT_FALSE(noJob.done);
     EXPECT_STREQ(noJob.titleKey, "finishing");
@@ -330,10 +338,10 @@ TEST(InstallPanel, TinyPayloadDividesByOne) {
         AppState s = chosenFolder(total, 10 * GiB, 0);
         s.installPhase = 1;
         s.shownFraction = 0;
-        InstallView v = installView(s, true, 0, 0);
+        InstallView v = writingView(s, 0, 0);
         EXPECT_EQ(v.fraction, 0);
         EXPECT_STREQ(v.titleKey, "installing");
-        v = installView(s, true, total, 0);
+        v = writingView(s, total, 0);
         EXPECT_EQ(v.fraction, total);  // 1 byte of 1 is all written
         EXPECT_LT(v.percent, 100);
     }
@@ -343,10 +351,10 @@ TEST(InstallPanel, StatusLineShowsSpeedAndTimeOnlyAboveOneBytePerSecond) {
     AppState s = chosenFolder(10 * MiB, 10 * GiB, 0);
     s.installPhase = 1;
     s.bytesPerSecond = 1;
-    InstallView slow = installView(s, true, 4 * MiB, 0);
+    InstallView slow = writingView(s, 4 * MiB, 0);
     EXPECT_EQ(slow.status, formatText("progressFmt", formatBytes(4 * MiB), formatBytes(10 * MiB), dash, dash));
     s.bytesPerSecond = 2.0 * MiB + 0.75;
-    InstallView fast = installView(s, true, 4 * MiB, 0);
+    InstallView fast = writingView(s, 4 * MiB, 0);
     EXPECT_EQ(fast.status, formatText("progressFmt", formatBytes(4 * MiB), formatBytes(10 * MiB),
                                       formatBytes(2 * MiB), formatDuration(6.0 * MiB / (2.0 * MiB + 0.75))));
 }
