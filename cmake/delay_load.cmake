@@ -25,8 +25,25 @@ foreach(def IN LISTS delay_defs)
     DEPENDS ${arch_def}
     VERBATIM)
   add_custom_target(${name}_delay_lib DEPENDS ${lib})
+  # A header that declares a function as an import (mmsystem.h's waveOut calls) makes the code
+  # refer to its __imp_ slot alone. The i686 link then drops the delay-load thunk the slot
+  # starts out pointing at, leaving 0 there: the first call jumps to address 0. Asking the
+  # linker for every thunk by name keeps them, for every function a .def file lists.
+  set(keep_thunks)
+  string(FIND "${text}" "\nEXPORTS" at)
+  string(SUBSTRING "${text}" ${at} -1 exports)
+  string(REGEX MATCHALL "\n[A-Za-z_][A-Za-z0-9_]*(@[0-9]+)?" exports "${exports}")
+  list(REMOVE_AT exports 0)  # the EXPORTS line itself
+  foreach(export IN LISTS exports)
+    string(STRIP "${export}" export)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(export "_${export}")  # i686 C symbols carry a leading underscore
+    endif()
+    list(APPEND keep_thunks "LINKER:-u,${export}")
+  endforeach()
   add_library(${name}_delay STATIC IMPORTED)
-  set_target_properties(${name}_delay PROPERTIES IMPORTED_LOCATION ${lib})
+  set_target_properties(${name}_delay PROPERTIES IMPORTED_LOCATION ${lib}
+    INTERFACE_LINK_OPTIONS "${keep_thunks}")
   add_dependencies(${name}_delay ${name}_delay_lib)
   list(APPEND VELNARI_DELAY_LOAD_LIBS ${name}_delay)
   list(APPEND VELNARI_DELAY_LOAD_DEFS ${arch_def})

@@ -4,25 +4,61 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Every package named: nothing is left to "recommended" packages or to what a machine happens to
+# have. Some that look implied are not: rsvg-convert draws the SVGs keyart.svg includes only
+# through librsvg2-common's pixbuf loader, and the C.UTF-8 locale the scripts set is glibc's own.
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev googletest
-  mingw-w64 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix binutils-mingw-w64
-  wine wine64 xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-noto-cjk
+  mingw-w64 g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
+  wine wine64 wine32:i386 libwine:i386
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick librsvg2-bin librsvg2-common fonts-noto-cjk
   lame sox libsox-fmt-mp3 libjpeg-turbo-progs file python3 python3-pefile osslsigncode openssl strace
-  zlib1g-dev libz-mingw-w64-dev
+  zlib1g-dev libz-mingw-w64-dev unzip zip procps psmisc e2fsprogs util-linux ca-certificates
 )
 # Node.js may come from another packaging that bundles npm; only ask Debian when it is absent.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+# The shipped program is 32-bit: Wine runs it through wine32, Debian's i386 packages.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture (32-bit Wine)"
+  $SUDO dpkg --add-architecture i386
+  rm -f "${TMPDIR:-/tmp}/.velnari-apt-updated"
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  echo "setup: installing ${#missing[@]} packages: ${missing[*]}"
+  echo "setup: updating the package lists"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # apt's machine-readable status, turned into one line every few seconds: a big first
+  # install takes minutes and would otherwise print nothing at all.
+  apt_log=$(mktemp "${TMPDIR:-/tmp}/velnari-apt.XXXXXX")
+  set +e
+  # sudo closes descriptors above 2, so the status descriptor is opened on its side.
+  $SUDO env DEBIAN_FRONTEND=noninteractive sh -c \
+    'exec apt-get install -y -q --no-install-recommends -o APT::Status-Fd=3 "$@" 3>&1 >"$0" 2>&1' \
+    "$apt_log" "${missing[@]}" | awk -F: '
+      /^(dlstatus|pmstatus):/ {
+        what = ($1 == "dlstatus") ? "downloading" : "installing"
+        pct = int($3); now = systime()
+        if (what != last || pct >= shown + 10 || now - at >= 5) {
+          printf "setup: packages: %s %d%% (%s)\n", what, pct, $4; fflush()
+          last = what; shown = pct; at = now
+        }
+      }'
+  rc=${PIPESTATUS[0]}
+  set -e
+  if [ "$rc" -ne 0 ]; then
+    echo "setup: apt-get install failed ($rc); its last lines:" >&2
+    tail -n 30 "$apt_log" >&2
+    rm -f "$apt_log"
+    exit 1
+  fi
+  rm -f "$apt_log"
+  echo "setup: packages installed"
 fi
 
 # npm packages pinned by package-lock.json (scripts off: only headers are used).

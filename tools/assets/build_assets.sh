@@ -23,10 +23,33 @@ start=$(now)
 # PNG without time chunks or text, RGBA kept even where a picture happens to be opaque.
 png_out=(-strip -define png:exclude-chunks=date,time,tEXt,zTXt,iTXt -define png:color-type=6 -define png:bit-depth=8)
 
+# rsvg-convert draws an <image> that is itself an SVG only through gdk-pixbuf's SVG loader, and
+# without it leaves the picture out with no error: the key art would ship as a bare background.
+# So each included picture must change the drawing: drawn once more with it hidden, the result
+# has to differ.
+check_included() { # svg file, its drawing, the rsvg options it was drawn with...
+  local svg=$1 drawn=$2 href
+  shift 2
+  while IFS= read -r href; do
+    [ -n "$href" ] || continue
+    printf 'image[href="%s"] { display: none; }\n' "$href" > "$drawn.hide.css"
+    rsvg-convert "$@" -s "$drawn.hide.css" "$art/$svg" -o "$drawn.hidden.png"
+    if cmp -s "$drawn" "$drawn.hidden.png"; then
+      echo "assets: $svg: the picture it includes from $href was not drawn; rsvg-convert draws" \
+        "included SVGs through the gdk-pixbuf SVG loader (Debian: librsvg2-common, which" \
+        "bash scripts/setup.sh installs)" >&2
+      rm -f "$drawn.hide.css" "$drawn.hidden.png"
+      return 1
+    fi
+  done < <(grep -o '<image [^>]*href="[^"]*"' "$art/$svg" | sed 's/.*href="\([^"]*\)"$/\1/' | sort -u)
+  rm -f "$drawn.hide.css" "$drawn.hidden.png"
+}
+
 svg_png() { # svg file, output png, extra rsvg options...
   local svg=$1 dest=$2
   shift 2
   rsvg-convert "$@" "$art/$svg" -o "$dest.raw.png"
+  check_included "$svg" "$dest.raw.png" "$@" || return 1
   $IM "$dest.raw.png" "${png_out[@]}" "$dest"
   rm -f "$dest.raw.png"
 }
