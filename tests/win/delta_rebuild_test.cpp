@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "install/game_folder_win32.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_seams_win32.h"
@@ -54,6 +55,7 @@ struct DeltaRig {
         job.totalBytes = file.size;
         job.writeTotalBytes = file.size;
     }
+    ~DeltaRig() { closeJobFolder(job); }
     bool ready() const { return !fixture.empty() && !oldBytes.empty() && !newBytes.empty(); }
     std::wstring inGame(const std::wstring& name) const { return game + L"\\" + name; }
     bool oldIntact() const { return readAll(inGame(L"data.xp3")) == oldBytes; }
@@ -164,12 +166,17 @@ TEST(DeltaRebuild, TheCheckFindsTheBaseTheCurrentArchiveAndTheWrongOne) {
     EXPECT_EQ(rig.job.checkTotalBytes.load(), rig.file.deltaSize + rig.file.baseSize);
     EXPECT_EQ(rig.job.checkBytesDone.load(), rig.job.checkTotalBytes.load());
     EXPECT_EQ(rig.job.writeTotalBytes.load(), rig.file.size);
+    // The base stays open from its check to its rebuild, and nobody may change it meanwhile.
+    EXPECT_FALSE(writeBytes(rig.inGame(L"data.xp3"), rig.newBytes));
+    EXPECT_TRUE(rig.oldIntact());
+    closeJobFolder(rig.job);
 
     ASSERT_TRUE(writeBytes(rig.inGame(L"data.xp3"), rig.newBytes));
     rig.job.files = {rig.file};
     ASSERT_TRUE(checkInstalledCopies(rig.job));
     EXPECT_TRUE(rig.job.files[0].current);
     EXPECT_EQ(rig.job.writeTotalBytes.load(), 0);
+    closeJobFolder(rig.job);
 
     std::string other = rig.oldBytes;
     other[12345] ^= 1;
@@ -178,6 +185,7 @@ TEST(DeltaRebuild, TheCheckFindsTheBaseTheCurrentArchiveAndTheWrongOne) {
     EXPECT_FALSE(checkInstalledCopies(rig.job));
     EXPECT_EQ(rig.job.errorKey, "errBase");
     EXPECT_EQ(rig.job.errorDetail, L"data.xp3");
+    closeJobFolder(rig.job);
 
     ASSERT_TRUE(writeBytes(rig.inGame(L"data.xp3"), rig.oldBytes));
     std::string damaged = rig.deltaBytes;
