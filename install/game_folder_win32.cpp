@@ -414,7 +414,8 @@ MoveOutcome moveTemp(GameFolder& folder, const std::wstring& name, int64_t size,
         return MoveOutcome::failed;
     }
     TempFile* temp = held->temp;
-    const FileIdentity written = identityOf(temp->handle);
+    BY_HANDLE_FILE_INFORMATION tempInfo = {};
+    const FileIdentity written = identityOf(temp->handle, &tempInfo);
     // A base still held for reading would keep its name from being replaced.
     releaseGameArchive(folder, name);
     if (!isBareName(name)) {
@@ -423,9 +424,12 @@ MoveOutcome moveTemp(GameFolder& folder, const std::wstring& name, int64_t size,
     }
     // Windows renames the file object itself; Wine renames by the path the handle was opened
     // with. So the temp's name must still lead to the temp, or the move would take another file.
+    // And the temp still has no other name: a hard link made to it meanwhile would leave the new
+    // archive open to writes through a name outside the folder.
     {
         HANDLE look = openIn(folder, tempNameOf(name), FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN, 0, error);
-        const bool there = look != INVALID_HANDLE_VALUE && sameIdentity(identityOf(look), written);
+        const bool there = look != INVALID_HANDLE_VALUE && sameIdentity(identityOf(look), written) &&
+                           tempInfo.nNumberOfLinks == 1;
         if (look != INVALID_HANDLE_VALUE) CloseHandle(look);
         if (!there) {
             error = notAFolderFile;

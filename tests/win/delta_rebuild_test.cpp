@@ -14,6 +14,7 @@
 #include "install/sha256.h"
 #include "tests/win/file_fixture.h"
 #include "tests/win/install_fixture.h"
+#include "tests/win/unix_side.h"
 
 using namespace filefix;
 
@@ -196,6 +197,28 @@ TEST(DeltaRebuild, TheCheckFindsTheBaseTheCurrentArchiveAndTheWrongOne) {
     EXPECT_EQ(rig.job.errorKey, "errCorrupt");
     EXPECT_EQ(rig.job.errorDetail, L"data.xp3.delta");
     EXPECT_TRUE(rig.noTemp());
+}
+
+// A base that is a link to the right bytes elsewhere is not read through: the game folder holds
+// no base, and the file the link leads to is left as it was.
+TEST(DeltaRebuild, ABaseThatIsALinkIsNotTheBase) {
+    if (!unixside::underWine()) GTEST_SKIP() << "plants its link from the Linux side of Wine";
+    DeltaRig rig(L"delta-linked-base");
+    NEED_FIXTURE(rig);
+    const std::wstring elsewhere = makeFolder(L"elsewhere", rig.source + L"\\..");
+    ASSERT_TRUE(writeBytes(elsewhere + L"\\old.xp3", rig.oldBytes));
+    ASSERT_TRUE(DeleteFileW(rig.inGame(L"data.xp3").c_str()));
+    ASSERT_TRUE(unixside::symlink(elsewhere + L"\\old.xp3", rig.inGame(L"data.xp3")));
+    EXPECT_FALSE(checkInstalledCopies(rig.job));
+    EXPECT_EQ(rig.job.errorKey, "errBase");
+    EXPECT_EQ(rig.job.errorDetail, L"data.xp3");
+    closeJobFolder(rig.job);
+    rig.job.errorKey.clear();
+    EXPECT_FALSE(writeDeltaTemp(rig.job, rig.file, 0));
+    EXPECT_EQ(rig.job.errorKey, "errBase");
+    EXPECT_TRUE(readAll(elsewhere + L"\\old.xp3") == rig.oldBytes);
+    EXPECT_TRUE(rig.noTemp());
+    ASSERT_TRUE(unixside::run("rm " + unixside::quoted(rig.inGame(L"data.xp3"))));
 }
 
 TEST(DeltaRebuild, ACancelDuringTheCheckEndsItAtOnce) {
