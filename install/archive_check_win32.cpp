@@ -95,17 +95,17 @@ bool checkInstalledCopies(InstallJob& job) {
     GameFolder& folder = jobFolder(job);
     std::vector<int64_t> installed(job.files.size(), -1);
     std::vector<HANDLE> copies(job.files.size(), INVALID_HANDLE_VALUE);
+    std::vector<DWORD> openErrors(job.files.size(), 0);
     int64_t total = 0;
     for (size_t i = 0; i < job.files.size(); ++i) {
         const PayloadFile& file = job.files[i];
         // Absent, a link, or not readable: no copy of the game's to keep or to rebuild from.
-        DWORD error = 0;
-        copies[i] = gameArchive(folder, file.name, error);
+        copies[i] = gameArchive(folder, file.name, openErrors[i]);
         LARGE_INTEGER size;
         if (copies[i] != INVALID_HANDLE_VALUE && GetFileSizeEx(copies[i], &size)) installed[i] = size.QuadPart;
-        if (error && error != ERROR_FILE_NOT_FOUND)
+        if (openErrors[i] && openErrors[i] != ERROR_FILE_NOT_FOUND)
             logLine(L"check: %s is not a file of the game folder that can be read (%lu)", file.name.c_str(),
-                    (unsigned long)error);
+                    (unsigned long)openErrors[i]);
         if (installedCopyNeedsHash(file, installed[i])) total += installed[i];
         if (file.delta && !file.deltaSha256.empty()) total += file.deltaSize;
     }
@@ -134,6 +134,10 @@ bool checkInstalledCopies(InstallJob& job) {
             before += file.deltaSize;
             digest.clear();
         }
+        // A base that is there but cannot be read (another program holds it) is not a wrong one.
+        const DWORD openError = openErrors[i];
+        if (file.delta && openError && openError != ERROR_FILE_NOT_FOUND && openError != notAFolderFile)
+            return fail(job, errorKeyFor(openError), errorCodeDetail(openError)), false;
         if (installedCopyNeedsHash(file, installed[i])) {
             HashOutcome outcome = hashWholeFile(job, copies[i], installed[i], before, digest, error, stuck);
             if (stuck) abandonGameArchive(folder, file.name);
