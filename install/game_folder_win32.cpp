@@ -16,7 +16,6 @@
 #include <cwchar>
 #include <vector>
 
-#include "core/app_state.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_seams_win32.h"
@@ -69,7 +68,9 @@ bool isBareName(const std::wstring& name) {
 }
 
 // Opens `name` in the held folder, never following what is at it, never a folder. Synchronous,
-// so reads and writes keep a file position like any CreateFileW handle.
+// so reads and writes keep a file position like any CreateFileW handle. FILE_OPEN_REPARSE_POINT
+// is left out only for readFiltered (see gameArchive).
+constexpr ULONG readFiltered = 0x80000000;
 HANDLE openIn(GameFolder& folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
               ULONG options, DWORD& error, ULONG attributes = FILE_ATTRIBUTE_NORMAL) {
     error = 0;
@@ -90,11 +91,16 @@ HANDLE openIn(GameFolder& folder, const std::wstring& name, ACCESS_MASK access, 
     text.Length = text.MaximumLength = (USHORT)(name.size() * sizeof(wchar_t));
     OBJECT_ATTRIBUTES object;
     InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, folder.dir, nullptr);
+    // Should a name ever lead to a named pipe, its server learns who opened it and nothing more:
+    // it cannot act with the installer's rights.
+    SECURITY_QUALITY_OF_SERVICE quality = {sizeof quality, SecurityIdentification, SECURITY_STATIC_TRACKING, FALSE};
+    object.SecurityQualityOfService = &quality;
     IO_STATUS_BLOCK io = {};
     HANDLE handle = INVALID_HANDLE_VALUE;
+    const ULONG reparse = (options & readFiltered) ? 0 : FILE_OPEN_REPARSE_POINT;
     NTSTATUS status = ntdll().createFile(
         &handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share, disposition,
-        options | FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+        (options & ~readFiltered) | FILE_NON_DIRECTORY_FILE | reparse | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (!NT_SUCCESS(status)) {
         error = errorOf(status);
         return INVALID_HANDLE_VALUE;
@@ -145,16 +151,28 @@ std::wstring systemNameIn(const GameFolder& folder, const std::wstring& name) {
     return dir + (!dir.empty() && dir.back() == L'\\' ? L"" : L"\\") + name;
 }
 
+// Links of every kind (symbolic links, junctions, mount points) are reparse points of the kind
+// that stands for another name; they are never followed here. The other kinds (a file the system
+// compressed, deduplicated or keeps in the cloud) are the file itself, served by a filter.
+bool isLink(HANDLE file, DWORD attributes) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+    return IsReparseTagNameSurrogate(tag.ReparseTag);
+}
+
 // 0 when the handle is a plain file (no link of any kind, no device) of the held folder by that
-// name and, with oneName, no other name anywhere: a hard link would let a write through it reach
-// a file outside. The name matters where links are not seen as such (Wine follows a symbolic
-// link even when asked not to, and then reports the target's name).
+// name and, with oneName, no other name anywhere and no reparse point at all (a temp is made
+// plain): a hard link would let a write through it reach a file outside. The name matters where
+// links are not seen as such (Wine follows a symbolic link even when asked not to, and then
+// reports the target's name).
 DWORD checkFolderFile(const GameFolder& folder, HANDLE file, const std::wstring& name, bool oneName,
                       BY_HANDLE_FILE_INFORMATION* out = nullptr) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file, &info)) return GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
     if (out) *out = info;
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return notAFolderFile;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || isLink(file, info.dwFileAttributes)) return notAFolderFile;
+    if (oneName && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return notAFolderFile;
     if (GetFileType(file) != FILE_TYPE_DISK) return notAFolderFile;
     if (info.dwVolumeSerialNumber != folder.volume) return notAFolderFile;
     if (oneName && info.nNumberOfLinks != 1) return notAFolderFile;
@@ -194,9 +212,12 @@ GameFolder* openGameFolder(const std::wstring& path) {
         return folder;
     }
     // Shared with everyone: holding the folder must not keep Steam or the player from anything;
-    // what is done in it no longer depends on its path.
+    // what is done in it no longer depends on its path. The path may lead anywhere (the folder
+    // swapped for a junction before this open), so whatever answers learns no more than who asked,
+    // and must then be a folder on a disk.
     HANDLE dir = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                             nullptr);
     if (dir == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         // A folder that is not there is, for each file the install would make in it, a path not found.
@@ -269,9 +290,25 @@ HANDLE gameArchive(GameFolder& folder, const std::wstring& name, DWORD& error) {
     HANDLE file = openIn(folder, name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN, 0, error);
     if (file == INVALID_HANDLE_VALUE) return file;
     // Hard links are no matter here: the archive is only read, and its move replaces this name alone.
-    if ((error = checkFolderFile(folder, file, name, false)) != 0) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if ((error = checkFolderFile(folder, file, name, false, &info)) != 0) {
         CloseHandle(file);
         return INVALID_HANDLE_VALUE;
+    }
+    // A compressed or deduplicated archive reads as itself only through its filter, which an
+    // open of the reparse point passes by: it is opened again the ordinary way, and must be the
+    // same file.
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        HANDLE served = openIn(folder, name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN,
+                               readFiltered, error);
+        const bool same = served != INVALID_HANDLE_VALUE && sameIdentity(identityOf(served), identityOf(file));
+        CloseHandle(file);
+        if (!same) {
+            if (served != INVALID_HANDLE_VALUE) CloseHandle(served);
+            error = notAFolderFile;
+            return INVALID_HANDLE_VALUE;
+        }
+        file = served;
     }
     folder.archives.push_back({name, file, nullptr});
     return file;
