@@ -88,7 +88,7 @@ struct ArchiveWriter {
     int64_t bytesBefore = 0;
     GameFolder* folder = nullptr;
     TempFile* temp = nullptr;
-    PieceThread* writer = nullptr;
+    PieceThread* writer = nullptr;  // none when the caller's thread writes
     PieceThread* flusher = nullptr;
     PieceThread* hasher = nullptr;  // none without a digest to check
     TempPiece* write = nullptr;
@@ -153,7 +153,7 @@ DWORD writeAll(HANDLE file, const BYTE* data, DWORD count) {
     return 0;
 }
 
-ArchiveWriter* startArchive(InstallJob& job, const PayloadFile& file, int64_t bytesBefore) {
+ArchiveWriter* startArchive(InstallJob& job, const PayloadFile& file, int64_t bytesBefore, WriteOn writeOn) {
     GameFolder& folder = jobFolder(job);
     DWORD error = 0;
     TempFile* temp = createTemp(folder, file.name, error);
@@ -185,7 +185,7 @@ ArchiveWriter* startArchive(InstallJob& job, const PayloadFile& file, int64_t by
     w->bytesBefore = bytesBefore;
     w->folder = &folder;
     w->temp = temp;
-    w->writer = startPieceThread();
+    if (writeOn == WriteOn::ownThread) w->writer = startPieceThread();
     w->flusher = startPieceThread();
     // Hashing takes about as long as writing: on a thread of its own it runs beside the write of
     // the same block and the source's work on the next, instead of after either.
@@ -214,7 +214,10 @@ bool writeBlock(ArchiveWriter& w, const BYTE* data, DWORD size) {
     }
     w.write->data = data;
     w.write->size = size;
-    beginTempPiece(*w.writer, *w.write);
+    if (w.writer)
+        beginTempPiece(*w.writer, *w.write);
+    else
+        runTempPiece(w.write);
     w.writing = true;
     return true;
 }
@@ -223,7 +226,7 @@ bool waitBlock(ArchiveWriter& w) {
     if (w.failed) return false;
     if (!w.writing) return true;
     InstallJob& job = *w.job;
-    const bool back = pieceBack(*w.writer, w.write, job.cancel, w.writerStuck);
+    const bool back = !w.writer || pieceBack(*w.writer, w.write, job.cancel, w.writerStuck);
     // The hasher only computes: it always returns, and the block is its until then.
     if (w.hasher) waitPiece(*w.hasher);
     w.writing = false;
@@ -275,7 +278,7 @@ bool endArchive(ArchiveWriter* w) {
     // A block or a flush may still be under way when the source stopped early (its read failed):
     // it ends before its temp goes.
     if (w->writing) {
-        pieceBack(*w->writer, w->write, w->job->cancel, w->writerStuck);
+        if (w->writer) pieceBack(*w->writer, w->write, w->job->cancel, w->writerStuck);
         if (w->hasher) waitPiece(*w->hasher);
     }
     if (w->flushing) pieceBack(*w->flusher, w->flush, w->job->cancel, w->flusherStuck);

@@ -25,13 +25,19 @@ enum class ArchiveEnd {
     wrongDigest, // every byte written, but not the listed archive's: the source names the culprit
 };
 
+// Where the blocks are written. A source whose own thread only waits for its reads (the copy)
+// writes on that thread, as the fewest threads to wake per block do it fastest; a source that
+// computes its bytes (the rebuild) hands them to a thread of the writer's and goes on.
+enum class WriteOn { callerThread, ownThread };
+
 // Makes the archive's temp file and reserves its length (a disk without room says so before any
 // data is written). Null, with the job's error key and detail set, when it cannot.
-ArchiveWriter* startArchive(InstallJob& job, const PayloadFile& file, int64_t bytesBefore);
-// Hands the archive's next bytes to the writer and the hasher and returns: the caller prepares
-// the next block meanwhile, and must leave these bytes as they are until the writer is done with
-// them (the next writeBlock, waitBlock or finishArchive). Each of those first waits for the block
-// before, stores the progress and looks at the cancel flag. False once the archive has failed.
+ArchiveWriter* startArchive(InstallJob& job, const PayloadFile& file, int64_t bytesBefore, WriteOn writeOn);
+// Hands the archive's next bytes to the writer and the hasher: written now on the caller's thread,
+// or by the writer's own while the caller prepares the next block. Either way the caller leaves
+// these bytes as they are until the writer is done with them (the next writeBlock, waitBlock or
+// finishArchive). Each of those first waits for the block before, stores the progress and looks
+// at the cancel flag. False once the archive has failed.
 bool writeBlock(ArchiveWriter& writer, const BYTE* data, DWORD size);
 bool waitBlock(ArchiveWriter& writer);
 // After the archive's last byte.

@@ -1,5 +1,6 @@
 // The archive shipped whole as a source of the archive writer: read from beside the installer by
-// a reader thread, one block ahead of the writer, so that reading, hashing and writing overlap.
+// a reader thread one block ahead, while this thread writes the block before and the writer's
+// hasher hashes it, so that reading, hashing and writing overlap.
 // The game sees no half-written archive: the worker moves the temp over the old archive only once
 // every archive of the patch has been written and checked.
 #include <windows.h>
@@ -54,7 +55,7 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
         fail(job, "errSameDir", L"");
         return false;
     }
-    ArchiveWriter* writer = startArchive(job, file, bytesBefore);
+    ArchiveWriter* writer = startArchive(job, file, bytesBefore, WriteOn::callerThread);
     if (!writer) {
         CloseHandle(source);
         return false;
@@ -91,11 +92,11 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
             ok = end == ArchiveEnd::written;
             break;
         }
-        // Waits for the block before, whose buffer the reader fills next.
-        if (!writeBlock(*writer, (const BYTE*)last.buffer, last.got)) break;
-        copied += last.got;
+        // The other buffer's block was written and hashed before this one was read: the next read
+        // goes into it while this block is written (and hashed beside).
         beginRead(*reader, chunks->reads[1 - current]);
-        const bool written = waitBlock(*writer);
+        const bool written = writeBlock(*writer, (const BYTE*)last.buffer, last.got) && waitBlock(*writer);
+        copied += last.got;
         const bool read = readBack(!written);
         if (!written) break;
         if (!read) {

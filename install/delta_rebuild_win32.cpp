@@ -173,7 +173,7 @@ bool writeDeltaTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBefor
         fail(job, oldSize != file.baseSize ? "errBase" : "errRead", oldSize != file.baseSize ? file.name : file.fullPath);
         return false;
     }
-    ArchiveWriter* writer = startArchive(job, file, bytesBefore);
+    ArchiveWriter* writer = startArchive(job, file, bytesBefore, WriteOn::ownThread);
     if (!writer) {
         releaseGameArchive(folder, file.name);
         CloseHandle(delta);
