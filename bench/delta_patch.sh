@@ -41,6 +41,10 @@
 # KEEP_ARTIFACTS=1 keeps the installers' logs in build/harness/artifacts/bench_delta_patch (a
 # failed run always keeps them).
 set -uo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 past_4gib=0
 if [ "${1:-}" = --past-4gib ]; then

@@ -45,6 +45,10 @@
 #   bash bench/install_speed.sh [build-dir]     (after scripts/build.sh)
 #   VELNARI_BENCH_MIB=512 VELNARI_BENCH_RUNS=1 bash bench/install_speed.sh   (a quick look)
 set -uo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 export VELNARI_BUILD=$(realpath "${1:-build}")
 bash tests/harness/setup.sh "$VELNARI_BUILD" >/dev/null || exit 1

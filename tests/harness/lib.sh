@@ -3,7 +3,25 @@
 : "${VELNARI_BUILD:?VELNARI_BUILD must name the build tree}"
 HARNESS_DIR="$VELNARI_BUILD/harness"
 VELNARI_WIN64="${VELNARI_WIN64:-$VELNARI_BUILD/win-x86_64}"
-VELNARI_EXE="$VELNARI_WIN64/VelnariPatchSetup.exe"
+VELNARI_WIN32="${VELNARI_WIN32:-$VELNARI_BUILD/win-i686}"
+VELNARI_RELEASE="${VELNARI_RELEASE:-$VELNARI_BUILD/release}"
+# The program under test is the one players get: build/release/VelnariPatchSetup.exe, the
+# 32-bit file a publisher ships, run by Wine's 32-bit side (wine32) in the 64-bit prefix.
+# harness_setup finds out whether this machine runs 32-bit code at all and writes the answer
+# to $HARNESS_DIR/program; where it cannot, the tests run the x86_64 build of the same sources
+# instead and every one of them says so (test.sh repeats it in its last lines).
+# VELNARI_E2E_PROGRAM=x86_64 asks for the x86_64 build on purpose.
+if [ "${VELNARI_E2E_PROGRAM:-}" = x86_64 ] || [ "$(cat "$HARNESS_DIR/program" 2>/dev/null)" = x86_64 ]; then
+    VELNARI_EXE="$VELNARI_WIN64/VelnariPatchSetup.exe"
+    VELNARI_EXE_TREE=$VELNARI_WIN64
+    VELNARI_EXE_KIND="the x86_64 build, NOT the shipped 32-bit program"
+else
+    VELNARI_EXE="$VELNARI_RELEASE/VelnariPatchSetup.exe"
+    VELNARI_EXE_TREE=$VELNARI_WIN32
+    VELNARI_EXE_KIND="the shipped 32-bit program"
+fi
+# Helpers that only look at the program from outside (window lookup, stub game, file holder)
+# come from the x86_64 tree whatever the program under test is.
 HWIN="$VELNARI_WIN64/hwin.exe"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 BASE_PREFIX="$HARNESS_DIR/prefix"
@@ -26,6 +44,9 @@ use_fresh_prefix() {
     TEST_ARTIFACTS="$HARNESS_DIR/artifacts/$name"
     rm -rf "$TEST_ARTIFACTS"
     mkdir -p "$TEST_ARTIFACTS"
+    echo "program under test: $VELNARI_EXE ($VELNARI_EXE_KIND)"
+    mkdir -p "$HARNESS_DIR/ran"
+    echo "$VELNARI_EXE ($VELNARI_EXE_KIND)" > "$HARNESS_DIR/ran/$name"
     trap 'harness_finish' EXIT
 }
 

@@ -45,13 +45,13 @@ VDF
     wineserver -w
 }
 
-# make_installer_folder DIR SIZE_MB... : the program with one archive per size beside it
+# make_installer_folder DIR SIZE_MB... : the program under test ($VELNARI_EXE) with one archive per size beside it
 # (data.xp3 first, then patch1.xp3, patch2.xp3, ...). Sets INSTALLER_DIR and INSTALLER_EXE.
 make_installer_folder() {
     INSTALLER_DIR=$1
     shift
     mkdir -p "$INSTALLER_DIR"
-    cp "${VELNARI_WIN64:-$VELNARI_BUILD/win-x86_64}/VelnariPatchSetup.exe" "$INSTALLER_DIR/"
+    cp "${VELNARI_EXE:-$VELNARI_BUILD/release/VelnariPatchSetup.exe}" "$INSTALLER_DIR/"
     INSTALLER_EXE="$INSTALLER_DIR/VelnariPatchSetup.exe"
     local i=0 name
     for mb in "$@"; do

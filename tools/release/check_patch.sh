@@ -14,6 +14,10 @@
 # and its last line says whether the patch is ready to upload (exit 0) or not (exit 1, the
 # problems above it).
 set -euo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/patch_checks.sh"
 program=VelnariPatchSetup.exe

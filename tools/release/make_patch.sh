@@ -32,6 +32,10 @@
 # this version and shipped whole; one that is the same as its old one gets no line, and the
 # installer leaves the player's copy alone.
 set -euo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/patch_checks.sh"
 program=VelnariPatchSetup.exe

@@ -16,6 +16,10 @@
 # A release step that fails leaves no program in the folder: the program of an earlier build
 # (perhaps signed, perhaps not) must not pass for this one.
 set -euo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 program=$1
 release=$2
 name=$(basename "$program")
