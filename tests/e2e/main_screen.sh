@@ -33,9 +33,15 @@ write_library_list() { # number of libraries before D: (at most 62)
 # Folders to pick: another game folder, and an empty one.
 mkdir -p "$root/library/Games/Velnari" "$root/library/Empty"
 cp "$HWIN" "$root/library/Games/Velnari/Velnari.exe"
-# A large sparse archive keeps the copy running long enough for two pictures; it is cancelled.
+# The copy must run long enough for two pictures; it is cancelled. A sparse archive of 640 MiB
+# costs no disk, and the copy is held to the pace of a slow disk (every write into its temporary
+# file waits 10 ms under strace: the engine writes 256 KiB a call, about 25 MiB/s), so the
+# free space the install asks for stays small.
 make_installer_folder "$root/installer"
-truncate -s 16G "$INSTALLER_DIR/data.xp3"
+truncate -s 640M "$INSTALLER_DIR/data.xp3"
+wineserver -p  # the server outside strace, which then follows only the installer
+APP_WRAPPER=(strace -f -qq --seccomp-bpf -o /dev/null -P "$root/library/Empty/data.xp3.hgtmp"
+    -e trace=write,pwrite64 -e inject=write,pwrite64:delay_enter=10000)
 head -c 1000000 /dev/urandom >"$INSTALLER_DIR/patch1.xp3"
 
 CARD="48 740 1110 1050"        # location card

@@ -102,7 +102,9 @@ start_app() {
     log=$(log_file)
     for attempt in 1 2; do
         before=$(cat "$log" 2>/dev/null | wc -l)
-        WINEDEBUG=-all,err+all wine "$@" >>"${TEST_ARTIFACTS:-/tmp}/wine-output.txt" 2>&1 &
+        # APP_WRAPPER, an array, may name a command that runs Wine (strace holding writes).
+        WINEDEBUG=-all,err+all ${APP_WRAPPER[@]+"${APP_WRAPPER[@]}"} wine "$@" \
+            >>"${TEST_ARTIFACTS:-/tmp}/wine-output.txt" 2>&1 &
         APP_PID=$!
         local waited=0
         while [ "$waited" -lt 600 ] && kill -0 "$APP_PID" 2>/dev/null &&
