@@ -276,7 +276,11 @@ run_size() { # WxH
     # Back to the idle panel (closing during an install would ask first).
     wait_pixel 1250 960 E85050 || fail "install panel not idle after the cancel at $SIZE"
     wine "$HWIN" close
-    wait_exit "$APP_PID" 30 || fail "window did not close at $SIZE"
+    # strace -f also follows the processes Wine starts for the program's desktop, which outlive
+    # it: the program's own end is its log's last line, and strace is let go of after it.
+    wait_log '  exit.?$' 30 >/dev/null || fail "window did not close at $SIZE"
+    kill "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
 
     for name in detecting found invalid notfound picked installed forced installing; do
         not_blank "${name}_sc"
