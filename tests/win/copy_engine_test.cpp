@@ -390,6 +390,13 @@ TEST(CopyEngine, WrongLengthIsAVerifyFailure) {
     }
 }
 
+// The seam has the system call's convention (stdcall on i686), which a lambda cannot take.
+BOOL WINAPI writeNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+    SetLastError(ERROR_ALREADY_EXISTS);  // stale, from some earlier call
+    *written = 0;
+    return TRUE;
+}
+
 // A write that reports success with nothing written ends the copy as a write fault of its own
 // (#29), not with whatever code an earlier call left behind; the old archive stays.
 TEST(CopyEngine, AWriteThatTakesNothingIsAWriteFault) {
@@ -397,11 +404,7 @@ TEST(CopyEngine, AWriteThatTakesNothingIsAWriteFault) {
     PayloadFile f = rig.archive(L"data.xp3", 3 * MiB, 91);
     std::wstring dest = rig.inGame(L"data.xp3");
     ASSERT_TRUE(writePattern(dest, 1 * MiB, 92));
-    installSeams.writeFile = [](HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) -> BOOL {
-        SetLastError(ERROR_ALREADY_EXISTS);  // stale, from some earlier call
-        *written = 0;
-        return TRUE;
-    };
+    installSeams.writeFile = writeNothing;
     bool installed = copyPayloadFile(rig.job, f, 0);
     installSeams = InstallSeams{};
     EXPECT_FALSE(installed);

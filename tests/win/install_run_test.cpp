@@ -433,19 +433,23 @@ TEST_F(InstallRun, RunningGameBlocksTheInstall) {
     CloseHandle(fakeGame);
 }
 
+// The refusal the elevation seam reports. The seam has the system call's convention (stdcall on
+// i686), which a lambda cannot take.
+DWORD refusal;
+BOOL WINAPI refuseElevation(SHELLEXECUTEINFOW*) {
+    SetLastError(refusal);
+    return FALSE;
+}
+
 // Declining the elevation prompt is the user's choice, not a refused folder.
 TEST_F(InstallRun, RelaunchRefusalNamesItsCause) {
     const struct {
         DWORD code;
         const char* key;
     } cases[] = {{1223, "errUac"}, {ERROR_FILE_NOT_FOUND, "errAccess"}, {ERROR_ACCESS_DENIED, "errAccess"}};
-    static DWORD refusal;
     for (const auto& c : cases) {
         refusal = c.code;
-        installSeams.shellExecuteEx = [](SHELLEXECUTEINFOW*) -> BOOL {
-            SetLastError(refusal);
-            return FALSE;
-        };
+        installSeams.shellExecuteEx = refuseElevation;
         app.activeSheet = NoSheet;
         app.sheetKey.clear();
         choose(Forced, game);
