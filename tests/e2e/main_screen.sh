@@ -39,8 +39,11 @@ cp "$HWIN" "$root/library/Games/Velnari/Velnari.exe"
 # free space the install asks for stays small.
 make_installer_folder "$root/installer"
 truncate -s 640M "$INSTALLER_DIR/data.xp3"
-wineserver -p  # the server outside strace, which then follows only the installer
-APP_WRAPPER=(strace -f -qq --seccomp-bpf -o /dev/null -P "$root/library/Empty/data.xp3.hgtmp"
+# The server and the prefix's services come up outside strace, which then follows only the
+# installer: a service started under it would be left behind when it lets go.
+wineserver -p
+wine "$HWIN" find >/dev/null 2>&1
+APP_WRAPPER=(strace -f -qq -I 1 --seccomp-bpf -o /dev/null -P "$root/library/Empty/data.xp3.hgtmp"
     -e trace=write,pwrite64 -e inject=write,pwrite64:delay_enter=10000)
 head -c 1000000 /dev/urandom >"$INSTALLER_DIR/patch1.xp3"
 
@@ -276,10 +279,17 @@ run_size() { # WxH
     # Back to the idle panel (closing during an install would ask first).
     wait_pixel 1250 960 E85050 || fail "install panel not idle after the cancel at $SIZE"
     wine "$HWIN" close
-    # strace -f also follows the processes Wine starts for the program's desktop, which outlive
-    # it: the program's own end is its log's last line, and strace is let go of after it.
+    # strace -f also follows the processes Wine starts for the program (its services, the
+    # desktop), which outlive it: the program's own end is its log's last line, and strace then
+    # lets go of the rest (-I 1: a SIGTERM detaches it from them, which run on).
     wait_log '  exit.?$' 30 >/dev/null || fail "window did not close at $SIZE"
-    kill "$APP_PID" 2>/dev/null
+    local program waited=0
+    program=$(pgrep -P "$APP_PID" | head -n 1)
+    while [ -n "$program" ] && kill -0 "$program" 2>/dev/null && [ "$waited" -lt 300 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -TERM "$APP_PID" 2>/dev/null
     wait "$APP_PID" 2>/dev/null
 
     for name in detecting found invalid notfound picked installed forced installing; do
