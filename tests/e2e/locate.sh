@@ -15,6 +15,8 @@ wineserver -w  # drive types are read when the server starts
 
 # The drive scan of both builds' Win32 tests, the shipped architecture's first.
 for tests in "${VELNARI_WIN32_TESTS:-$VELNARI_BUILD/win-i686-tests}" "$VELNARI_WIN64"; do
+    # Each run finds the drives as the scan's test leaves them: without the games it plants.
+    rm -rf "$WINEPREFIX/drive_c/SteamLibrary" "$WINEPREFIX/drive_c/Steam" "$drives/d/SteamLibrary" "$drives/e/SteamLibrary"
     VELNARI_PREPARED_DRIVES=1 wine "$tests/win_tests.exe" --gtest_filter='PreparedDrives.*' \
         >"$TEST_ARTIFACTS/drives.txt" 2>&1 || { cat "$TEST_ARTIFACTS/drives.txt"; fail "drive scan ($tests)"; }
     grep -q '1 test.*PASSED\|PASSED.*1 test' "$TEST_ARTIFACTS/drives.txt" ||
