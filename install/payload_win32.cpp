@@ -106,7 +106,7 @@ int64_t existingPayloadBytes(const Payload& payload, const std::wstring& folder)
     int64_t sum = 0;
     for (const PayloadFile& file : payload.files) {
         int64_t size = fileSizeOf(folder + L"\\" + file.name);
-        if (size > 0) sum += size;
+        if (size > 0) sum = addBytes(sum, size);
     }
     return sum;
 }
