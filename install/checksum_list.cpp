@@ -51,7 +51,7 @@ std::string utf16ToUtf8(const std::string& bytes, size_t from, bool bigEndian) {
 size_t utf16Units(const std::wstring& text) {
     size_t units = text.size();
     if (sizeof(wchar_t) > 2)
-        for (wchar_t c : text) units += (uint32_t)c > 0xFFFF ? 1 : 0;
+        for (wchar_t c : text) units += ((uint32_t)c >> 16) != 0 ? 1 : 0;
     return units;
 }
 
