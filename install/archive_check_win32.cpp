@@ -95,8 +95,8 @@ bool checkInstalledCopies(InstallJob& job) {
     for (size_t i = 0; i < job.files.size(); ++i) {
         const PayloadFile& file = job.files[i];
         installed[i] = fileSizeOf(payloadTargetPath(job, file));
-        if (installedCopyNeedsHash(file, installed[i])) total += installed[i];
-        if (file.delta && !file.deltaSha256.empty()) total += file.deltaSize;
+        if (installedCopyNeedsHash(file, installed[i])) total = addBytes(total, installed[i]);
+        if (file.delta && !file.deltaSha256.empty()) total = addBytes(total, file.deltaSize);
     }
     job.checkTotalBytes.store(total, std::memory_order_relaxed);
     int64_t before = 0;
@@ -114,7 +114,7 @@ bool checkInstalledCopies(InstallJob& job) {
                 logLine(L"check: %s does not match SHA256SUMS", file.deltaName.c_str());
                 return fail(job, "errCorrupt", file.deltaName), false;
             }
-            before += file.deltaSize;
+            before = addBytes(before, file.deltaSize);
             digest.clear();
         }
         const std::wstring target = payloadTargetPath(job, file);
@@ -125,7 +125,7 @@ bool checkInstalledCopies(InstallJob& job) {
                 logLine(L"check: cannot read %s (%lu)", target.c_str(), (unsigned long)error);
                 return fail(job, errorKeyFor(error), errorCodeDetail(error)), false;
             }
-            before += installed[i];
+            before = addBytes(before, installed[i]);
         }
         switch (judgeInstalledCopy(file, installed[i], digest)) {
         case InstalledCopy::current:
@@ -140,7 +140,7 @@ bool checkInstalledCopies(InstallJob& job) {
                         (long long)installed[i], file.deltaName.c_str());
             return fail(job, "errBase", file.name), false;
         case InstalledCopy::write:
-            writeTotal += file.size;
+            writeTotal = addBytes(writeTotal, file.size);
             break;
         }
     }

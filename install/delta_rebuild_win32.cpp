@@ -198,6 +198,27 @@ struct Rebuild {
         }
         return digest == file.sha256;
     }
+
+    // Whether the game's copy, read through the handle the rebuild used (which has let no writer in
+    // since it was opened), is still the base its check found. Only asked when the rebuild came out
+    // wrong: a copy changed after its check without changing its size rebuilds wrong bytes too,
+    // and that is the game folder's doing, not the download's.
+    enum class Base { same, changed, unread };
+    Base baseAsChecked(int64_t size) {
+        Sha256 check;
+        sha256Begin(check);
+        std::string piece(readPiece, '\0');
+        uint8_t* data = (uint8_t*)&piece[0];
+        for (int64_t at = 0; at < size;) {
+            const DWORD n = size - at < (int64_t)readPiece ? (DWORD)(size - at) : readPiece;
+            if (!readAt(rig->old, (uint64_t)at, data, n)) return Base::unread;
+            sha256Add(check, data, n);
+            at += n;
+        }
+        std::string digest;
+        if (!sha256Finish(check, digest)) return Base::unread;
+        return digest == file.baseSha256 ? Base::same : Base::changed;
+    }
 };
 
 void fail(InstallJob& job, const char* key, const std::wstring& detail) {
@@ -312,7 +333,16 @@ bool writeDeltaTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBefor
             fail(job, "errRead", file.fullPath);
         else if (result == DeltaResult::noMemory)
             fail(job, "errGeneric", errorCodeDetail(ERROR_NOT_ENOUGH_MEMORY));
-        else {
+        else if (result == DeltaResult::wrongNew && rebuild.baseAsChecked(oldSize) != Rebuild::Base::same) {
+            if (rebuild.cancelled)
+                fail(job, "cancel", L"");
+            else if (rebuild.readError)
+                fail(job, errorKeyFor(rebuild.readError), errorCodeDetail(rebuild.readError));
+            else {
+                logLine(L"base check: %s changed after its check", file.name.c_str());
+                fail(job, "errBase", file.name);
+            }
+        } else {
             // Damaged, cut short, made from another archive, or rebuilding other bytes than listed.
             logLine(L"rebuild: %s from %s: %S", file.name.c_str(), file.deltaName.c_str(), deltaResultName(result));
             fail(job, "errCorrupt", file.deltaName);

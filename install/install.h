@@ -62,8 +62,10 @@ enum PreflightVerdict : int {
     PreflightNoAccess,     // key errAccess: the folder refuses writes
     PreflightBadChecksums, // SHA256SUMS unreadable (errSumsRead), a bad line (errSumsLine; detail: its
                            // number), a listed archive missing (errSumsMissing) or an archive not
-                           // listed (errSumsUnlisted; detail: the file's name), or no SHA-256 from the
-                           // system to check them with (errSumsHash)
+                           // listed (errSumsUnlisted; detail: the file's name), no SHA-256 from the
+                           // system to check them with (errSumsHash), the patch list's own refusals
+                           // (errList...), or a file beside the installer whose name the file name
+                           // rules refuse (errName; detail: that name)
 };
 struct Preflight {
     PreflightVerdict verdict = PreflightReady;

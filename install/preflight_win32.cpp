@@ -81,6 +81,7 @@ bool checkChecksums(Preflight& check, bool patchListPresent, std::string& listDi
     }
     ChecksumList parsed = parseChecksumList(list.bytes);
     if (parsed.badLine) {
+        if (parsed.tooLong) logLine(L"checksums: %s goes on past %d lines", path.c_str(), listLineLimit);
         refuseChecksums(check, "errSumsLine", std::to_wstring(parsed.badLine));
         return false;
     }
@@ -124,15 +125,23 @@ bool checkPatchList(Preflight& check, bool& listPresent, std::string& listBytes)
         }
         list = parsePatchList(listFile.bytes);
         if (list.badLine) {
-            logLine(list.newerFormat ? L"patch list: %s is of a later format than this installer reads"
-                                     : L"patch list: %s line %d is not well formed",
-                    patchListFileName, list.badLine);
+            if (list.tooLong)
+                logLine(L"patch list: %s goes on past %d lines", patchListFileName, listLineLimit);
+            else
+                logLine(list.newerFormat ? L"patch list: %s is of a later format than this installer reads"
+                                         : L"patch list: %s line %d is not well formed",
+                        patchListFileName, list.badLine);
             refuseChecksums(check, "errListLine", std::to_wstring(list.badLine));
             return false;
         }
     }
     std::vector<DeltaFile> deltas = scanDeltaFiles(app.selfDir);
     PatchMatch match = planPatch(listFile.present ? &list : nullptr, archives, deltas);
+    if (match.key == "errName") {
+        logLine(L"patch: %s is not a file name to install by", match.name.c_str());
+        refuseChecksums(check, match.key.c_str(), match.name);
+        return false;
+    }
     if (!match.key.empty()) {
         logLine(L"patch list: %S %s", match.key.c_str(), match.name.c_str());
         refuseChecksums(check, match.key.c_str(), match.name);
@@ -204,7 +213,7 @@ Preflight checkInstall() {
     if (!hasEnoughSpace()) {
         check.verdict = PreflightNoSpace;
         check.key = "errNoSpace";
-        check.detail = formatBytes(app.payload.totalBytes + spaceMargin);
+        check.detail = formatBytes(addBytes(app.payload.totalBytes, spaceMargin));
         return check;
     }
     if (probeWriteAccess(app.gamePath) == 0) {

@@ -31,7 +31,7 @@ void summaryFigures(const AppState& state, SummaryFigure out[3]) {
     const Payload& payload = state.payload;
     bool known = diskFiguresKnown(state);
     // Archives that are already there get replaced in place and need no new space.
-    int64_t after = state.freeBytes + state.existingBytes - payload.totalBytes;
+    int64_t after = addBytes(addBytes(state.freeBytes, state.existingBytes), -payload.totalBytes);
     std::wstring texts[3] = {
         payload.files.empty() ? emDash : formatBytes(payload.totalBytes),
         known ? formatBytes(state.freeBytes) : emDash,
@@ -43,7 +43,7 @@ void summaryFigures(const AppState& state, SummaryFigure out[3]) {
         out[i].labelKey = keys[i];
         out[i].warning = false;
     }
-    out[2].warning = known && state.freeBytes < payload.totalBytes + spaceMargin;
+    out[2].warning = known && state.freeBytes < addBytes(payload.totalBytes, spaceMargin);
 }
 
 // --- Location card ---------------------------------------------------------------------

@@ -73,7 +73,7 @@ ErrorSheetForm errorSheetForm(const std::string& key) {
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument) {
     static const char* const withArgument[] = {"errGeneric",     "errNoSpace",     "errCorrupt",  "errSumsLine",
                                                "errSumsMissing", "errSumsUnlisted", "errBase",     "errListLine",
-                                               "errListUnlisted"};
+                                               "errListUnlisted", "errName"};
     for (const char* k : withArgument)
         if (key == k) return formatText(key.c_str(), argument);
     return uiText(key.c_str());

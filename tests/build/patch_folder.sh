@@ -7,9 +7,11 @@
 # a changed archive is shipped as a delta that rebuilds it from the old one, an unchanged one is
 # left out, a new one or one whose delta is no smaller is shipped whole, and PATCHLIST says so
 # line by line. check_patch.sh: a good zip is ready to upload, and a damaged zip, a wrong
-# SHA256SUMS or PATCHLIST or an unsigned program is not.
+# SHA256SUMS or PATCHLIST or an unsigned program is not. Both hold names to the installer's
+# rules: no letter with case outside ASCII, no 8.3 short-name form, no device name.
 set -euo pipefail
-tools="$(cd "$(dirname "$0")/../.." && pwd)/tools/release"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+tools="$root/tools/release"
 make_patch="$tools/make_patch.sh"
 check_patch="$tools/check_patch.sh"
 work=$(mktemp -d)
@@ -28,6 +30,46 @@ openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/s
 VELNARI_SIGN_PFX="$work/signer.pfx" VELNARI_SIGN_PASSWORD="$password" \
     bash "$tools/make_release.sh" "$VELNARI_WIN32/VelnariPatchSetup.exe" "$work/signed" >/dev/null
 env -u VELNARI_SIGN_PFX bash "$tools/make_release.sh" "$VELNARI_WIN32/VelnariPatchSetup.exe" "$work/unsigned" >/dev/null
+
+echo "== the publisher's name rules: the installer's letter-case ranges, and a table of names"
+diff <(grep -oE '\{0x[0-9A-F]+, 0x[0-9A-F]+\}' "$root/install/file_names.cpp" | tr -d '{}') \
+    <(grep -oE '\(0x[0-9A-F]+, 0x[0-9A-F]+\)' "$tools/windows_names.py" | tr -d '()') >/dev/null ||
+    fail "tools/release/windows_names.py and install/file_names.cpp hold other letter-case ranges"
+long_name="$(printf 'a%.0s' $(seq 246)).xp3"
+while IFS='|' read -r kind name want; do
+    got=$(/usr/bin/python3 "$tools/windows_names.py" "$kind" "$name")
+    case $want in
+        "") [ -z "$got" ] || fail "$kind \"$name\" is refused: $got" ;;
+        *) [[ $got == "$want"* ]] || fail "$kind \"$name\": \"$got\", not \"$want\"" ;;
+    esac
+done <<NAMES
+file|data.xp3|
+file|Patch2.XP3|
+file|补丁 一.xp3|
+file|data~old.xp3|
+file|COM10.xp3|
+file|console.xp3|
+file|dätä.xp3|holds ä, a letter with case outside ASCII
+file|DÄTÄ.XP3|holds Ä, a letter with case outside ASCII
+file|ſave.xp3|holds ſ, a letter with case outside ASCII
+file|ｄata.xp3|holds ｄ, a letter with case outside ASCII
+file|DATA~1.XP3|has the form of a Windows short name
+file|data~12.xp3.delta|has the form of a Windows short name
+file|nul .xp3|is the Windows device name nul
+file|Aux.tar.xp3|is the Windows device name Aux
+file|COM0.xp3|is the Windows device name COM0
+file|lpt0|is the Windows device name lpt0
+file|COM¹.xp3|is the Windows device name COM¹
+file|com².delta|is the Windows device name com²
+file|LPT³.xp3|is the Windows device name LPT³
+file|CONIN\$.xp3|is the Windows device name CONIN\$
+file|conout\$|is the Windows device name conout\$
+file|a?.xp3|holds one of the characters
+file|a.xp3.|ends in a dot or a space
+file|$long_name|is longer than 249 UTF-16 units
+create|Velnari Patch ä~1|
+create|nul .zip|is the Windows device name nul
+NAMES
 
 mkdir "$work/in" "$work/out"
 head -c 300000 /dev/urandom > "$work/in/data.xp3"
@@ -155,7 +197,8 @@ cp "$in/data.xp3" "$in/DATA.xp3"
 mkdir "$in/cased"
 head -c 10 /dev/urandom >"$in/Ä.xp3"
 head -c 10 /dev/urandom >"$in/cased/ä.xp3"
-for name in 'what?.xp3' 'con.xp3' 'Aux .tar.xp3' 'com1.xp3' 'lpt¹.xp3' 'a<b.xp3' $'tab\there.xp3'; do
+for name in 'what?.xp3' 'con.xp3' 'Aux .tar.xp3' 'com1.xp3' 'lpt¹.xp3' 'a<b.xp3' $'tab\there.xp3' 'DATA~1.XP3' 'nul .xp3' \
+    'COM0.xp3' 'lpt0.xp3' 'com².xp3' 'CONIN$.xp3' 'conout$.tar.xp3' 'dätä.xp3' "$long_name"; do
     head -c 10 /dev/urandom >"$in/$name"
 done
 mkdir -p "$out/existing" "$work/no-archives" "$work/clashing"
@@ -187,7 +230,16 @@ $S|p|--version 1.70000.0.0|--version 1.70000.0.0 is not four numbers|"$in/data.x
 $S|p||is not an .xp3 archive|"$in/readme.txt"
 $S|p||empty.xp3 is empty|"$in/data.xp3" "$in/empty.xp3"
 $S|p||given twice|"$in/data.xp3" "$in/DATA.xp3"
-$S|p||given twice|"$in/Ä.xp3" "$in/cased/ä.xp3"
+$S|p||"Ä.xp3" holds Ä, a letter with case outside ASCII|"$in/Ä.xp3" "$in/cased/ä.xp3"
+$S|p||"dätä.xp3" holds ä, a letter with case outside ASCII|"$in/dätä.xp3"
+$S|p||"DATA~1.XP3" has the form of a Windows short name|"$in/data.xp3" "$in/DATA~1.XP3"
+$S|p||is the Windows device name nul|"$in/nul .xp3"
+$S|p||is the Windows device name COM0|"$in/COM0.xp3"
+$S|p||is the Windows device name lpt0|"$in/lpt0.xp3"
+$S|p||is the Windows device name com²|"$in/com².xp3"
+$S|p||is the Windows device name CONIN\$|"$in/CONIN\$.xp3"
+$S|p||is the Windows device name conout\$|"$in/conout\$.tar.xp3"
+$S|p||is longer than 249 UTF-16 units|"$in/$long_name"
 $S|p||no archive at|"$in/none.xp3"
 $S|p||"what?.xp3" holds one of the characters|"$in/what?.xp3"
 $S|p||"a<b.xp3" holds one of the characters|"$in/a<b.xp3"
@@ -402,9 +454,17 @@ format-other|relist(put(0, 0, 'velnari patch 1'))|PATCHLIST line 1: 'velnari pat
 four-fields|relist(put(2, 2, lambda v: v + '\t'))|PATCHLIST line 3: 4 tab-separated fields, not 3 or 6
 leading-zero|relist(put(3, 1, lambda v: '0' + v))|PATCHLIST line 4: the size '020000' is not a decimal number of bytes
 short-digest|relist(put(1, 4, lambda v: v[1:]))|PATCHLIST line 2: the base SHA-256
-path|relist(put(2, 0, '../extra.xp3'))|PATCHLIST line 3: the archive name '../extra.xp3' holds a character Windows refuses
+path|relist(put(2, 0, '../extra.xp3'))|PATCHLIST line 3: the archive name '../extra.xp3' holds one of the characters
 not-archive|relist(put(2, 0, 'extra.dat'))|PATCHLIST line 3: the archive name 'extra.dat' does not end in .xp3
 delta-name|relist(put(1, 5, 'data.xp3.patch'))|PATCHLIST line 2: the delta name 'data.xp3.patch' does not end in .delta
 named-twice|relist(lambda l: l[:4] + ['EXTRA.xp3\t5\t' + 'a' * 64] + l[4:])|PATCHLIST line 5: EXTRA.xp3 is named on an earlier line
+short-name|relist(put(2, 0, 'EXTRA~1.XP3'))|PATCHLIST line 3: the archive name 'EXTRA~1.XP3' has the form of a Windows short name
+cased|relist(put(2, 0, 'éxtra.xp3'))|PATCHLIST line 3: the archive name 'éxtra.xp3' holds é, a letter with case outside ASCII
+device-delta|relist(put(1, 5, 'CONIN\$.delta'))|PATCHLIST line 2: the delta name 'CONIN\$.delta' is the Windows device name CONIN\$
+superscript|relist(put(2, 0, 'COM³.xp3'))|PATCHLIST line 3: the archive name 'COM³.xp3' is the Windows device name COM³
+long-list|relist(lambda l: l + ['# more'] * 10000)|PATCHLIST goes on past 10000 lines
+many-tabs|relist(put(2, 2, lambda v: v + '\t' * 1000000))|PATCHLIST line 3: 1000003 tab-separated fields, not 3 or 6
+short-file|members[top + 'DATA~1.XP3'] = b'short'; resum()|the name "DATA~1.XP3" has the form of a Windows short name
+sums-twice|s = members[top + 'SHA256SUMS'].decode(); l = [x for x in s.splitlines() if x.endswith('extra.xp3')][0]; members[top + 'SHA256SUMS'] = (s + l.replace('extra.xp3', 'EXTRA.XP3') + '\n').encode()|SHA256SUMS line 7: EXTRA.XP3 is named on an earlier line (letter case aside)
 EOF
 echo "patch tools ok"

@@ -75,6 +75,18 @@ TEST(PatchPlan, FilesAndListMustAgree) {
         {"a delta the list does not name", true, head + delta("a.xp3", "a.xp3.delta"), {},
          {deltaFile(L"a.xp3.delta"), deltaFile(L"old.xp3.delta")}, "errListUnlisted", L"old.xp3.delta"},
         {"an empty list with nothing beside it", true, head, {}, {}, "", L""},
+        // Names found beside the installer are held to the rules of the lists' names, list or not.
+        {"an archive named as a short name", false, "", {archive(L"a.xp3", 5), archive(L"DATA~1.XP3", 5)}, {},
+         "errName", L"DATA~1.XP3"},
+        {"an archive with letter case outside ASCII", true, head + whole("a.xp3", "5"),
+         {archive(L"a.xp3", 5), archive(L"\u00C4.xp3", 5)}, {}, "errName", L"\u00C4.xp3"},
+        {"a delta named as a device", true, head + delta("a.xp3", "a.xp3.delta"), {},
+         {deltaFile(L"a.xp3.delta"), deltaFile(L"COM\u00B9.delta")}, "errName", L"COM\u00B9.delta"},
+        // A folder that tells letter case apart holds both; the game folder takes them for one.
+        {"two archives of one name", false, "", {archive(L"data.xp3", 5), archive(L"DATA.xp3", 6)}, {}, "errName",
+         L"DATA.xp3"},
+        {"two deltas of one name", true, head + delta("a.xp3", "a.xp3.delta"), {},
+         {deltaFile(L"a.xp3.delta"), deltaFile(L"A.XP3.DELTA")}, "errName", L"A.XP3.DELTA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,6 +109,16 @@ TEST(PatchPlan, StartUpCountsWhatItCannotPlanYet) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[1].name, L"data.xp3.delta");
     EXPECT_EQ(patchTotalBytes(files), 45);
+}
+
+TEST(PatchPlan, ATotalPastAnyCountStaysAtTheLargest) {
+    PatchList list = parsePatchList(head + "a.xp3\t9223372036854775807\t" + abcHex + "\t1000\t" + emptyHex +
+                                    "\ta.xp3.delta\n" + "b.xp3\t9223372036854775807\t" + abcHex + "\t1000\t" +
+                                    emptyHex + "\tb.xp3.delta\n");
+    ASSERT_EQ(list.badLine, 0);
+    std::vector<PayloadFile> files;
+    ASSERT_EQ(planPatch(&list, files, {deltaFile(L"a.xp3.delta"), deltaFile(L"b.xp3.delta")}).key, "");
+    EXPECT_EQ(patchTotalBytes(files), INT64_MAX);
 }
 
 TEST(PatchPlan, WhatTheGamesCopyMeans) {

@@ -170,6 +170,7 @@ TEST(ErrorSheetText, ChecksumMessagesNameTheirFile) {
         {"errSumsLine", L"7", L" 7 "},
         {"errSumsRead", L"#5", L"SHA256SUMS"},
         {"errSumsHash", L"", L"bcrypt.dll"},
+        {"errName", L"DATA~1.XP3", L"\u300CDATA~1.XP3\u300D"},
     };
     for (UiLanguage language : {Simplified, Traditional}) {
         app.uiLanguage = language;

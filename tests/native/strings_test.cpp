@@ -88,6 +88,7 @@ const char* const allKeys[] = {
     "errListRead",
     "errListLine",
     "errListUnlisted",
+    "errName",
     "errSameDir",
     "errGeneric",
     "noPayload",

@@ -72,10 +72,13 @@ check_names() {
   local name why
   why=$(windows_name_problem "$folder")
   [ -z "$why" ] || problem "the folder name \"$folder\" $why"
+  local kind
   for name in "$dir"/* "$dir"/.[!.]*; do
     [ -e "$name" ] || continue
     name=$(basename -- "$name")
-    why=$(windows_name_problem "$name")
+    # The installer writes or reads archives and deltas by their names.
+    case ${name,,} in *.xp3 | *.delta) kind=file ;; *) kind=create ;; esac
+    why=$(windows_name_problem "$name" "$kind")
     [ -z "$why" ] || problem "the name \"$name\" $why"
   done
 }

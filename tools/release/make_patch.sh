@@ -19,7 +19,8 @@
 # The installer refuses to copy anything unless every archive beside it is listed, every listed
 # archive is there and each one hashes as listed, so the script refuses what would fail there:
 # names that do not end in .xp3, empty archives (the installer does not count them), two names
-# that differ only in letter case, and names Windows cannot create.
+# that differ only in letter case, names Windows cannot create and names the installer refuses
+# because they could stand for another file (windows_names.py).
 #
 # Folder and zip are made under a temporary name beside them and renamed only once the zip has
 # been read back and checked against the list: an interrupted or failed run leaves nothing under
@@ -114,8 +115,8 @@ check_archives() {
     [ ! -d "$archive" ] || die "$archive is a folder; name the archives in it"
     [ -f "$archive" ] || die "no archive at $archive"
     [[ "${name,,}" == *.xp3 ]] || die "$name is not an .xp3 archive"
-    problem=$(windows_name_problem "$name")
-    [ -z "$problem" ] || die "the archive name \"$name\" $problem; Windows cannot unpack it"
+    problem=$(windows_name_problem "$name" file)
+    [ -z "$problem" ] || die "the archive name \"$name\" $problem; the installer would refuse it"
     [ -s "$archive" ] || die "$name is empty"
     names+=("$name")
   done

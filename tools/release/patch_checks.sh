@@ -1,5 +1,6 @@
 # What the publisher's scripts check in a patch: the program's file version and Authenticode
-# signature, and file names Windows can unpack. Sourced by make_patch.sh and check_patch.sh.
+# signature, and file names Windows can unpack and the installer takes. Sourced by make_patch.sh
+# and check_patch.sh.
 
 program_version() { # exe: prints its file version a.b.c.d, from the version block
   /usr/bin/python3 - "$1" <<'PY'
@@ -60,23 +61,12 @@ human_size() { # bytes: prints them in KiB, MiB or GiB with one decimal
     printf(i == 1 ? "%d %s" : "%.1f %s", n, unit[i]) }'
 }
 
-# Prints why Windows could not create a file or folder of that name, or nothing. Explorer stops
-# unpacking at such a name, or makes a different one, so the installer would miss the archive.
-windows_name_problem() { # name
-  local name=$1 stem
-  if [ -z "$name" ]; then echo "is empty"; return; fi
-  if ! iconv -f UTF-8 -t UTF-8 <<<"$name" >/dev/null 2>&1; then echo "is not UTF-8 text"; return; fi
-  local LC_ALL=C
-  case $name in
-    *[\<\>:\"/\\\|\?\*]*) echo 'holds one of the characters <>:"/\|?*'; return ;;
-    *[[:cntrl:]]*) echo "holds a control character"; return ;;
-    *[.\ ]) echo "ends in a dot or a space"; return ;;
-  esac
-  # A device name stays a device with any extension after it, and with spaces before that.
-  stem=${name%%.*}
-  stem=${stem%"${stem##*[! ]}"}
-  case ${stem^^} in
-    CON | PRN | AUX | NUL | COM[0-9] | LPT[0-9] | COM¹ | COM² | COM³ | LPT¹ | LPT² | LPT³ | CONIN\$ | CONOUT\$)
-      echo "is the Windows device name $stem" ;;
-  esac
+# Prints why Windows could not create a file or folder of that name, or nothing; with "file", also
+# why the installer would not write or read an archive or a delta by it (a name that can stand
+# for another file). Explorer stops unpacking at a name Windows cannot create, or makes a
+# different one, so the installer would miss the archive. The rules are windows_names.py's, the
+# installer's own.
+names_tool="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/windows_names.py"
+windows_name_problem() { # name [file]
+  /usr/bin/python3 "$names_tool" "${2:-create}" "$1"
 }
