@@ -34,7 +34,11 @@ void mockInstall(int64_t bytesDone, InstallResult result, double shown) {
     job->result.store(result);
     app.installJob = job;
     app.installPhase = 1;
+    // As the poll would have left it; the panel draws from these alone.
+    app.stepBytes = app.payload.totalBytes;
+    app.stepFraction = app.payload.totalBytes > 0 ? (double)bytesDone / (double)app.payload.totalBytes : 1.0;
     app.shownFraction = shown;
+    if (result == InstallSucceeded) app.completionTime = screenshotClock;
 }
 
 // The folder that holds a path's last name; a path with no folder above stays as it is.
@@ -90,6 +94,7 @@ void applyScreenshotState(const std::wstring& state, const GameLocation& detecte
         app.installJob->checkTotalBytes.store(app.payload.totalBytes);
         app.installJob->checkBytesDone.store((int64_t)((double)app.payload.totalBytes * exampleFraction));
         app.installChecking = true;
+        app.stepFraction = exampleFraction;
         app.bytesPerSecond = exampleSpeed;
     } else if (state == L"complete") {
         mockInstall(app.payload.totalBytes, InstallSucceeded, 1.0);

@@ -66,7 +66,12 @@ struct AppState {
     int installPhase = 0;  // 0 idle, 1 installing
     InstallJob* installJob = nullptr;
     double installStartTime = 0;
+    // What the install panel shows, taken once per poll (install/install_progress.h): the step's
+    // bytes and the job's own fraction of them, and the shown fraction eased toward it by time.
     double shownFraction = 0;
+    double shownFractionTime = -1;  // frame time of its last easing; -1 before the first poll
+    int64_t stepBytes = 0;
+    double stepFraction = 0;
     bool installChecking = false;  // the running install is still checking the game's archives
     double bytesPerSecond = 0;
     double completionTime = -1;

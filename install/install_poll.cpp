@@ -8,6 +8,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
+#include "install/install_progress.h"
 
 namespace {
 constexpr double fullBarSeconds = 0.75;
@@ -31,6 +32,9 @@ InstallOutcome pollInstall() {
     sampleInstallSpeed(app.speedSamples, now, progress.done, app.bytesPerSecond);
 
     const int32_t result = job->result.load(std::memory_order_acquire);
+    // What this frame draws of the install is decided here, once: a painter reading the job on
+    // its own could see a success this poll has not seen, and show it on the ring alone.
+    followShownProgress(app, progress, result == InstallSucceeded, now);
     if (result == InstallRunning) return outcome;
 
     if (result == InstallSucceeded) {

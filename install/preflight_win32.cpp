@@ -225,6 +225,9 @@ void beginInstall() {
     app.installStartTime = app.frameTime;
     app.installPhase = 1;
     app.shownFraction = 0;
+    app.shownFractionTime = -1;
+    app.stepBytes = app.payload.totalBytes;
+    app.stepFraction = 0;
     app.speedSamples.clear();
     app.bytesPerSecond = 0;
     app.completionTime = -1;
