@@ -22,6 +22,13 @@ constexpr int closeTimer = 2;
 constexpr const wchar_t* bilingualTitle =
     L"HALDEN GAMES  \u00B7  \u7EB8\u706F\u7B3C\u4E0E\u767D\u732B / \u7D19\u71C8\u7C60\u8207\u767D\u8C93";
 
+// What a successful install did, as the done sheet tells it.
+enum DoneKind : int {
+    DoneWritten = 0,   // the patch's archives were written
+    DoneRepaired = 1,  // among them, copies in the game of the archives' own size but other bytes
+    DoneCurrent = 2,   // every archive was already the patch's: nothing was written
+};
+
 struct SpeedSample {
     double time;
     int64_t bytes;
@@ -76,6 +83,8 @@ struct AppState {
     double bytesPerSecond = 0;
     double completionTime = -1;
     std::vector<SpeedSample> speedSamples;
+    DoneKind doneKind = DoneWritten;  // what the last successful install did
+    std::wstring doneRepaired;        // the archives it repaired, as the done sheet names them
     bool closeRequested = false;  // the user confirmed closing during this install
     bool closing = false;         // a launch or a relaunch has set the close timer
     int exitCode = 0;             // what the process returns (an ExitCode, app/exit_code.h)

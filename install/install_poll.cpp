@@ -9,6 +9,7 @@
 #include "install/install_job.h"
 #include "install/install_math.h"
 #include "install/install_progress.h"
+#include "install/install_summary.h"
 
 namespace {
 constexpr double fullBarSeconds = 0.75;
@@ -42,6 +43,11 @@ InstallOutcome pollInstall() {
             app.completionTime = now;
             app.shownFraction = 1;
             logLine(L"install ok in %.1fs", now - app.installStartTime);
+            // The worker's verdicts on each archive are in place once it has reported.
+            const InstallSummary summary = summarizeInstall(job->files);
+            app.doneKind = summary.kind;
+            app.doneRepaired = listedNames(summary.repaired);
+            logLine(L"%s", installSummaryLine(summary).c_str());
             return outcome;
         }
         // An unattended run has nobody to show the full bar to.

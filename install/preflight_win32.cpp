@@ -231,6 +231,8 @@ void beginInstall() {
     app.speedSamples.clear();
     app.bytesPerSecond = 0;
     app.completionTime = -1;
+    app.doneKind = DoneWritten;
+    app.doneRepaired.clear();
     layerDirty = true;
     logLine(L"install -> %s (%lld bytes)", app.gamePath.c_str(), (long long)app.payload.totalBytes);
     startInstallWorker(*job);

@@ -7,6 +7,7 @@
 #include "install/install_math.h"
 #include "install/install_progress.h"
 #include "render/strings.h"
+#include "screens/sheet_motion.h"
 
 namespace {
 const wchar_t emDash[] = L"\u2014";
@@ -142,7 +143,7 @@ InstallView installView(const AppState& state) {
     view.percent = view.done ? 100 : std::min(99, (int)std::floor((float)view.shown * 100 + 0.0001));
 
     if (view.done) {
-        view.titleKey = "doneTitle";
+        view.titleKey = doneTitleKey(state.doneKind);
         view.titleColour = 0x13787A;
         // The whole patch is in place, also the archives that were current already.
         const std::wstring whole = formatBytes(state.payload.totalBytes);

@@ -115,6 +115,25 @@ TEST_F(InstallPoll, SuccessHoldsTheFullBarThenJoinsAndOpensDoneSheet) {
               1);
 }
 
+// What the install did is known, logged and shown from the first frame that sees the success:
+// the panel's last moment says it as well as the sheet after it.
+TEST_F(InstallPoll, SuccessSaysWhatWasWritten) {
+    job->files.resize(2);
+    job->files[0].name = L"data.xp3";
+    job->files[0].repair = true;
+    job->files[1].name = L"patch1.xp3";
+    job->files[1].current = true;
+    job->bytesDone = 1000;
+    job->result = InstallSucceeded;
+    pollAt(11.0);
+    EXPECT_TRUE(logged(L"done: repaired data.xp3; current patch1.xp3"));
+    EXPECT_EQ(app.doneKind, DoneRepaired);
+    EXPECT_EQ(app.doneRepaired, L"data.xp3");
+    pollAt(12.0);
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    EXPECT_EQ(app.doneKind, DoneRepaired);
+}
+
 TEST_F(InstallPoll, TestInstallClosesWithoutTheWait) {
     options.testInstall = L"Z:\\game";
     job->result = InstallSucceeded;
