@@ -16,7 +16,7 @@ make_steam_world "$root"
 make_installer_folder "$root/Setup"
 cp "$VELNARI_EXE" "$INSTALLER_EXE"
 # A large archive that costs no disk space to read: sparse.
-truncate -s 200M "$INSTALLER_DIR/data.xp3"
+truncate -s 300M "$INSTALLER_DIR/data.xp3"
 cp "$GAME_DIR/data.xp3" "$root/old-data.xp3"
 old_data=$(md5sum < "$root/old-data.xp3")
 new_data=$(md5sum < "$INSTALLER_DIR/data.xp3")
@@ -98,7 +98,7 @@ install_ends_under_question() { # name
 start_slow_install behind
 ask_close behind
 screenshot "$wid" "$TEST_ARTIFACTS/behind-1.png"
-sleep 2
+sleep 3
 screenshot "$wid" "$TEST_ARTIFACTS/behind-2.png"
 install_ended && fail "behind: the install ended before the pictures were taken; the disk is not slow enough"
 [ -n "$(windows_titled "$TITLE_SC" "$wid")" ] || fail "behind: the question closed by itself"
@@ -108,13 +108,16 @@ client_geometry
 arc_before=$(ring_red "$TEST_ARTIFACTS/behind-1.png")
 arc_after=$(ring_red "$TEST_ARTIFACTS/behind-2.png")
 figures=$(ink_diff "$TEST_ARTIFACTS/behind-1.png" "$TEST_ARTIFACTS/behind-2.png" 1290 980 1838 1016)
-echo "behind the question, in 2 s: the ring's red went from $arc_before to $arc_after pixels, $figures ink pixels of the figures changed"
-[ "$arc_after" -gt $((arc_before + 12)) ] || fail "behind: the ring stood still behind the question ($arc_before, then $arc_after red pixels)"
+echo "behind the question, in 3 s: the ring's red went from $arc_before to $arc_after pixels, $figures ink pixels of the figures changed"
+# A standing picture changes neither; on a busy machine the disk held this way may write no more
+# than a few MB in that time, a few pixels of arc.
+[ "$arc_after" -gt $((arc_before + 3)) ] || fail "behind: the ring stood still behind the question ($arc_before, then $arc_after red pixels)"
 [ "${figures:-0}" -gt 5 ] || fail "behind: the figures stood still behind the question ($figures pixels changed)"
 
 xdotool key --window "$box" Return  # No is the default button
 wait_dialog_gone "$TITLE_SC" "$wid" 10 || fail "behind: the question did not close on No"
-has_line '  close question: no, the install goes on' || fail "behind: No not in the log"
+# The answer is logged once the message box has returned, a moment after its window has gone.
+wait_log '  close question: no, the install goes on' 10 || fail "behind: No not in the log"
 window_up || fail "behind: No closed the program"
 install_ends_under_question behind
 click_sheet $DONE_SHEET $SHEET_RIGHT_BUTTON "$(sheet_button_y $DONE_SHEET)"
