@@ -8,15 +8,18 @@
 #include "install/install.h"
 #include "install/install_job.h"
 
-CloseDecision closeDecision() {
-    if (app.installPhase != 1 || !app.installJob) return CloseNow;
-    if (!options.testInstall.empty()) return CloseIgnored;
-    return CloseAsk;
-}
-
 bool closeQuestionStands() {
     return app.installPhase == 1 && app.installJob &&
            app.installJob->result.load(std::memory_order_acquire) == InstallRunning;
+}
+
+CloseDecision closeDecision() {
+    if (app.installPhase != 1 || !app.installJob) return CloseNow;
+    if (!options.testInstall.empty()) return CloseIgnored;
+    // The worker has reported (the full bar's moment after a success, or the frame before a
+    // failure is shown): there is nothing left to abort, so nothing to ask.
+    if (!closeQuestionStands()) return CloseNow;
+    return CloseAsk;
 }
 
 void answerCloseQuestion(bool yes) {

@@ -3,7 +3,7 @@
 #pragma once
 
 enum CloseDecision : int {
-    CloseNow = 0,      // nothing is being installed: destroy the window
+    CloseNow = 0,      // nothing is being installed (or its worker has reported): destroy the window
     CloseIgnored = 1,  // a test install finishes and closes the window itself
     CloseAsk = 2,      // an install is running: ask whether to cancel it and quit
 };

@@ -21,30 +21,34 @@ protected:
     }
 };
 
-// Only the pointer's presence matters to the rule; the job itself is never touched here.
-InstallJob* const someJob = reinterpret_cast<InstallJob*>(alignof(std::max_align_t));
-
 TEST_F(CloseRuleTest, AsksOnlyWhileAnInstallRuns) {
     struct Case {
         int phase;
         bool job;
+        int32_t result;
         const wchar_t* testInstall;
         CloseDecision expected;
     } cases[] = {
-        {0, false, L"", CloseNow},
-        {1, false, L"", CloseNow},  // the job is already gone
-        {0, true, L"", CloseNow},
-        {1, true, L"", CloseAsk},
-        {1, true, L"D:\\Game", CloseIgnored},
-        {0, false, L"D:\\Game", CloseNow},
+        {0, false, InstallRunning, L"", CloseNow},
+        {1, false, InstallRunning, L"", CloseNow},  // the job is already gone
+        {0, true, InstallRunning, L"", CloseNow},
+        {1, true, InstallRunning, L"", CloseAsk},
+        {1, true, InstallRunning, L"D:\\Game", CloseIgnored},
+        {0, false, InstallRunning, L"D:\\Game", CloseNow},
+        // The worker has reported; the poll shows the full bar or is about to show the end.
+        {1, true, InstallSucceeded, L"", CloseNow},
+        {1, true, InstallFailed, L"", CloseNow},
+        {1, true, InstallSucceeded, L"D:\\Game", CloseIgnored},
     };
     for (const Case& c : cases) {
+        InstallJob job;
+        job.result = c.result;
         app.installPhase = c.phase;
-        app.installJob = c.job ? someJob : nullptr;
+        app.installJob = c.job ? &job : nullptr;
         options.testInstall = c.testInstall;
-        EXPECT_EQ(closeDecision(), c.expected) << c.phase << " " << c.job;
+        EXPECT_EQ(closeDecision(), c.expected) << c.phase << " " << c.job << " " << c.result;
+        app.installJob = nullptr;
     }
-    app.installJob = nullptr;
 }
 
 // The question stands while the worker has not reported; the frames that go on while it is open
