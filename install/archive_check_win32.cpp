@@ -139,6 +139,11 @@ bool checkInstalledCopies(InstallJob& job) {
                 logLine(L"base check: %s (%lld bytes) is not the archive %s was made from", file.name.c_str(),
                         (long long)installed[i], file.deltaName.c_str());
             return fail(job, "errBase", file.name), false;
+        case InstalledCopy::repair:
+            file.repair = true;
+            logLine(L"damaged %s", file.name.c_str());
+            writeTotal += file.size;
+            break;
         case InstalledCopy::write:
             writeTotal = addBytes(writeTotal, file.size);
             break;

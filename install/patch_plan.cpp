@@ -121,7 +121,10 @@ bool installedCopyNeedsHash(const PayloadFile& file, int64_t installedSize) {
 InstalledCopy judgeInstalledCopy(const PayloadFile& file, int64_t installedSize, const std::string& digest) {
     if (!digest.empty() && !file.sha256.empty() && installedSize == file.size && digest == file.sha256)
         return InstalledCopy::current;
-    if (!file.delta) return InstalledCopy::write;
+    if (!file.delta) {
+        const bool damaged = !digest.empty() && !file.sha256.empty() && installedSize == file.size;
+        return damaged ? InstalledCopy::repair : InstalledCopy::write;
+    }
     if (!digest.empty() && installedSize == file.baseSize && digest == file.baseSha256) return InstalledCopy::write;
     return InstalledCopy::wrongBase;
 }

@@ -40,6 +40,7 @@ int64_t patchTotalBytes(const std::vector<PayloadFile>& files);
 enum class InstalledCopy {
     write,      // to be written (a delta: rebuilt from it)
     current,    // already the archive this patch installs: left as it is
+    repair,     // the archive's own size but other bytes: a damaged copy, written again
     wrongBase,  // a delta's archive that is not the version the delta was made from
 };
 // Only a copy whose size could make it current or a delta's base is worth reading whole.

@@ -234,9 +234,14 @@ void beginInstall() {
     app.installStartTime = app.frameTime;
     app.installPhase = 1;
     app.shownFraction = 0;
+    app.shownFractionTime = -1;
+    app.stepBytes = app.payload.totalBytes;
+    app.stepFraction = 0;
     app.speedSamples.clear();
     app.bytesPerSecond = 0;
     app.completionTime = -1;
+    app.doneKind = DoneWritten;
+    app.doneRepaired.clear();
     layerDirty = true;
     logLine(L"install -> %s (%lld bytes)", app.gamePath.c_str(), (long long)app.payload.totalBytes);
     startInstallWorker(*job);

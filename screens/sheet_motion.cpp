@@ -79,6 +79,22 @@ std::wstring errorSheetMessage(const std::string& key, const std::wstring& argum
     return uiText(key.c_str());
 }
 
+const char* doneTitleKey(int doneKind) {
+    switch (doneKind) {
+    case DoneRepaired: return "doneTitleRepaired";
+    case DoneCurrent: return "doneTitleCurrent";
+    default: return "doneTitle";
+    }
+}
+
+std::wstring doneSheetMessage(int doneKind, const std::wstring& repairedNames) {
+    switch (doneKind) {
+    case DoneRepaired: return formatText("doneRepaired", repairedNames);
+    case DoneCurrent: return uiText("doneCurrent");
+    default: return uiText("doneMsg");
+    }
+}
+
 std::wstring pathWithBreaks(const std::wstring& path) {
     std::wstring text;
     text.reserve(path.size() * 2);

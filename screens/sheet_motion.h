@@ -42,6 +42,11 @@ ErrorSheetForm errorSheetForm(const std::string& key);
 // or a line number) get it in place of {0}.
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument);
 
+// The done sheet (and the install panel's last moment) say what the install did: written,
+// repaired with the archives named, or nothing to write.
+const char* doneTitleKey(int doneKind);
+std::wstring doneSheetMessage(int doneKind, const std::wstring& repairedNames);
+
 // A path that wraps after its backslashes, never inside a name: a zero-width space follows each.
 std::wstring pathWithBreaks(const std::wstring& path);
 

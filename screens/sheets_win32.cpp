@@ -130,7 +130,7 @@ void drawLanguageSheet(SheetSize panel) {
 }
 
 void drawDoneSheet(SheetSize panel) {
-    drawTitle(panel, uiText("doneTitle"), 0x26262E);
+    drawTitle(panel, uiText(doneTitleKey(app.doneKind)), 0x26262E);
 
     float n = (float)doneBadgeScale(app.frameTime, app.sheetOpenTime);
     float radius = 40 * n;
@@ -142,8 +142,8 @@ void drawDoneSheet(SheetSize panel) {
         drawLine(82 - 4 * n, 160 + 9 * n, 82 + 14 * n, 160 - 10 * n, white, 4.5f);
     }
 
-    drawText(uiText("doneMsg"), rect(146, 124, panel.width - 34, 158), 20, 700, colorFromHex(0x26262E), Start, Centre,
-             false);
+    drawText(doneSheetMessage(app.doneKind, app.doneRepaired), rect(146, 124, panel.width - 34, 158), 20, 700,
+             colorFromHex(0x26262E), Start, Centre, false);
     drawPathText(app.gamePath, rect(146, 162, panel.width - 34, 192), 15.5f, 500, colorFromHex(0x17689F));
 
     fillRect(rect(34, 222, panel.width - 34, 288), 18, colorFromHex(0xFCE8E8));

@@ -10,6 +10,7 @@ mkdir -p "$drives/d" "$drives/e"
 ln -sfn "$drives/d" "$WINEPREFIX/dosdevices/d:"
 ln -sfn "$drives/e" "$WINEPREFIX/dosdevices/e:"
 ln -sfn "$drives/none" "$WINEPREFIX/dosdevices/f:"
+# The 64-bit side reads the drive types; with 32-bit Wine installed, reg.exe is the 32-bit one.
 wine reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d cdrom /f /reg:64 >/dev/null 2>&1 || fail "reg add"
 wineserver -w  # drive types are read when the server starts
 

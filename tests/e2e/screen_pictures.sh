@@ -31,7 +31,8 @@ UPDATE=${VELNARI_UPDATE_PICTURES:-}
 downloads='C:\Users\Player\Downloads'
 cases=()
 for lang in sc tc; do
-    for state in main intro lang notfound invalid checking installing complete done error pickedfound picked hover; do
+    for state in main intro lang notfound invalid checking installing complete done donerepaired donecurrent error \
+        pickedfound picked hover; do
         folder=-
         [ "$state" = picked ] && folder=$downloads
         cases+=("$state-$lang $state $lang - $folder")

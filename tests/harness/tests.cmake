@@ -44,7 +44,7 @@ endforeach()
 
 # Each screenshot costs a whole program start with a software Direct2D device under Wine.
 set_tests_properties(e2e_screenshots_sheets e2e_screenshots_forms e2e_screenshots_main PROPERTIES TIMEOUT 600)
-# Twenty-five such starts, one after another (screenshot mode draws one state per start).
+# Thirty-six such starts, one after another (screenshot mode draws one state per start).
 set_tests_properties(e2e_screen_pictures PROPERTIES TIMEOUT 900)
 # The main screen is driven through every state twice, once per window size.
 set_tests_properties(e2e_main_screen PROPERTIES TIMEOUT 1200)

@@ -142,7 +142,7 @@ TEST(PatchPlan, WhatTheGamesCopyMeans) {
     } cases[] = {
         {"unlisted archive of the same size", w, 3000, false, "", InstalledCopy::write},
         {"listed archive already there", listed, 3000, true, target, InstalledCopy::current},
-        {"listed archive damaged", listed, 3000, true, other, InstalledCopy::write},
+        {"listed archive damaged", listed, 3000, true, other, InstalledCopy::repair},
         {"listed archive of another size", listed, 10, false, "", InstalledCopy::write},
         {"listed archive not there", listed, -1, false, "", InstalledCopy::write},
         {"delta over its base", d, 1000, true, base, InstalledCopy::write},

@@ -154,6 +154,24 @@ TEST_F(ScreenshotState, ErrorStateTakesAKeyAndAnArgument) {
     EXPECT_EQ(app.activeSheet, NoSheet);
 }
 
+// The done sheet in each of its forms: written (the plain "done"), repaired, nothing to write.
+TEST_F(ScreenshotState, DoneSheetsTellWhatTheInstallDid) {
+    const struct {
+        const wchar_t* state;
+        DoneKind kind;
+        const wchar_t* repaired;
+    } cases[] = {{L"done", DoneWritten, L""}, {L"donerepaired", DoneRepaired, L"data.xp3"},
+                 {L"donecurrent", DoneCurrent, L""}};
+    for (const auto& c : cases) {
+        SetUp();
+        applyScreenshotState(c.state, found);
+        EXPECT_EQ(app.activeSheet, DoneSheet) << c.state;
+        EXPECT_EQ(app.doneKind, c.kind) << c.state;
+        EXPECT_EQ(app.doneRepaired, c.repaired) << c.state;
+        EXPECT_DOUBLE_EQ(app.sheetOpenTime, -10) << c.state;
+    }
+}
+
 // The sheets that only some starts meet: the done sheet of an elevated instance with no
 // unelevated shell, and the start from inside a zip.
 TEST_F(ScreenshotState, RareSheetsSetUpTheirForm) {
