@@ -184,7 +184,7 @@ write_delta_patch() { # old new delta-file
 program_pid() { # folder
     local p first
     for p in $(pgrep -f 'VelnariPatchSetup\.exe'); do
-        first=$(tr '\0' '\n' < "/proc/$p/cmdline" 2>/dev/null | head -n 1)
+        first=$(tr '\0' '\n' 2>/dev/null < "/proc/$p/cmdline" | head -n 1)
         [ "$first" = "$(winpath "$1")\\VelnariPatchSetup.exe" ] && { echo "$p"; return 0; }
     done
     return 1

@@ -224,7 +224,7 @@ install_once() {
     # when start.exe started it).
     local pid="" p
     for p in $(pgrep -f VelnariPatchSetup); do
-        tr '\0' ' ' < "/proc/$p/cmdline" 2>/dev/null |
+        tr '\0' ' ' 2>/dev/null < "/proc/$p/cmdline" |
             grep -qF -e "$dist/VelnariPatchSetup.exe" -e "$dist_on_c\\VelnariPatchSetup.exe" && pid=$p
     done
     [ -n "$pid" ] || fail "installer did not start"
