@@ -421,7 +421,8 @@ echo "(installer times: the log's \"install ->\" to its last \"installed\" line;
 # data's disk to the rate, and each run starts with the archives out of the page cache.
 disk_mbs=${VELNARI_BENCH_DISK_MBS:-500}
 blkio=/sys/fs/cgroup/blkio
-slow_group=$blkio/velnari-bench
+# A group of this run's own: two runs in one group would share its rate.
+slow_group=$blkio/velnari-bench.$$
 own_group=$(awk -F: '$2 == "blkio" { print $3 }' /proc/$$/cgroup)
 # Wine processes started inside (its services, when they had ended and come back) keep the group
 # until they end.
