@@ -23,7 +23,7 @@ mkdir -p "$2"
 demo=$(cd "$2" && pwd)
 shift 2
 
-for f in release/VelnariPatchSetup.exe win-x86_64/VelnariPatchSetup.exe win-i686/holdopen.exe win-x86_64/hwin.exe tools/hdiffz; do
+for f in release/VelnariPatchSetup.exe win-x86_64/VelnariPatchSetup.exe win-i686/holdopen.exe win-i686/hwin.exe win-x86_64/hwin.exe tools/hdiffz; do
   if [ ! -f "$build/$f" ]; then
     echo "$build/$f is missing: build first (bash scripts/build.sh)" >&2
     exit 1
@@ -42,10 +42,10 @@ source "$source_dir/scripts/wine_prefix.sh"
 make_prefix "$WINEPREFIX"
 # The demo runs the program players get, the 32-bit one in build/release; a machine that cannot
 # run 32-bit code gets the x86_64 build of the same sources, and is told so.
-export VELNARI_EXE="$build/release/VelnariPatchSetup.exe"
+export VELNARI_EXE="$build/release/VelnariPatchSetup.exe" VELNARI_EXE_TREE="$build/win-i686"
 program="the shipped 32-bit program"
 if ! { wine "$build/win-i686/holdopen.exe" >/dev/null 2>&1; [ $? -eq 2 ]; }; then
-  VELNARI_EXE="$build/win-x86_64/VelnariPatchSetup.exe"
+  VELNARI_EXE="$build/win-x86_64/VelnariPatchSetup.exe" VELNARI_EXE_TREE="$build/win-x86_64"
   program="the x86_64 build: this machine cannot run 32-bit Windows programs"
 fi
 echo "demo: $VELNARI_EXE ($program)"
@@ -168,7 +168,7 @@ fi
 # Close it as a user would; if it has not gone within 20 s, say so and stop the prefix's
 # processes, rather than waiting for ever.
 closed=1
-wine "$VELNARI_WIN64/hwin.exe" close >/dev/null 2>&1 || true
+wine "$VELNARI_EXE_TREE/hwin.exe" close >/dev/null 2>&1 || true
 for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then
   closed=0

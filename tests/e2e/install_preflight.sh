@@ -71,7 +71,7 @@ grep -aqF '  error sheet: errNoSpace 66.0 MB' "$(log_file)" ||
 
 # The game running, from any folder.
 mkdir -p "$root/elsewhere"
-cp "$VELNARI_WIN64/holdopen.exe" "$root/elsewhere/Velnari.exe"
+cp "$VELNARI_EXE_TREE/holdopen.exe" "$root/elsewhere/Velnari.exe"
 wine "$root/elsewhere/Velnari.exe" - 120 > "$TEST_ARTIFACTS/game.out" 2>&1 &
 helpers+=($!)
 for _ in $(seq 100); do grep -qs held "$TEST_ARTIFACTS/game.out" && break; sleep 0.1; done

@@ -20,9 +20,10 @@ else
     VELNARI_EXE_TREE=$VELNARI_WIN32
     VELNARI_EXE_KIND="the shipped 32-bit program"
 fi
-# Helpers that only look at the program from outside (window lookup, stub game, file holder)
-# come from the x86_64 tree whatever the program under test is.
-HWIN="$VELNARI_WIN64/hwin.exe"
+# The small helpers (window lookup, stub game, file holder, URL recorder) come from the program's
+# own tree: with 32-bit Wine installed, \`wine\` starts a 64-bit program through start.exe, which
+# hides its process and under load has failed to start it at all.
+HWIN="$VELNARI_EXE_TREE/hwin.exe"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 BASE_PREFIX="$HARNESS_DIR/prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -191,7 +192,7 @@ fail() {
 register_url_handler() {
     local scheme=$1 dir="$WINEPREFIX/drive_c/harness"
     mkdir -p "$dir"
-    cp "$VELNARI_WIN64/urlrecord.exe" "$dir/"
+    cp "$VELNARI_EXE_TREE/urlrecord.exe" "$dir/"
     wine reg add "HKCR\\$scheme" /ve /d "URL:$scheme" /f >/dev/null 2>&1
     wine reg add "HKCR\\$scheme" /v "URL Protocol" /d "" /f >/dev/null 2>&1
     wine reg add "HKCR\\$scheme\\shell\\open\\command" /ve /d "\"C:\\harness\\urlrecord.exe\" \"%1\"" /f \
