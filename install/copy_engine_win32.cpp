@@ -157,14 +157,9 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
     bool readerStuck = false, flusherStuck = false;
     const std::atomic<int32_t> noStop{0};
 
-    // Waits for the flush under way. False when the install was cancelled meanwhile; a flush that
-    // has not returned a moment after the cancel is left to the flusher.
-    auto flushBack = [&] {
-        if (!flushing) return true;
-        if (waitPieceUnless(*flusher, job.cancel, INFINITE)) {
-            flushing = false;
-            return true;
-        }
+    // After a cancel the flush under way gets a moment to return; one that has not is left to the
+    // flusher, which closes its handle and frees the request once it does.
+    auto letFlushGo = [&] {
         if (!waitPieceUnless(*flusher, noStop, cancelFlushWaitMs)) {
             if (abandonFlush(flush))
                 waitPiece(*flusher);
@@ -172,6 +167,15 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
                 flusherStuck = true;
         }
         flushing = false;
+    };
+    // Waits for the flush under way. False when the install was cancelled meanwhile.
+    auto flushBack = [&] {
+        if (!flushing) return true;
+        if (waitPieceUnless(*flusher, job.cancel, INFINITE)) {
+            flushing = false;
+            return true;
+        }
+        letFlushGo();
         return false;
     };
     auto startFlush = [&] {
@@ -285,8 +289,14 @@ bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBef
     }
 
     stopPieceThread(hasher);
-    // A flush may still be under way when the copy failed: it ends before its handle closes.
-    if (!flusherStuck && flushing) waitPiece(*flusher);
+    // A flush may still be under way when the copy ended early. A cancel does not wait it out, as
+    // on a slow disk that takes seconds; after a failure it ends before its handle closes.
+    if (!flusherStuck && flushing) {
+        if (job.errorKey == "cancel")
+            letFlushGo();
+        else
+            waitPiece(*flusher);
+    }
     if (!flusherStuck) {
         stopPieceThread(flusher);
         if (flush->file != out) CloseHandle(flush->file);

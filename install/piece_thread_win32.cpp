@@ -4,6 +4,8 @@
 // window brings in many.
 #include "install/piece_thread_win32.h"
 
+#include "install/install_seams_win32.h"
+
 namespace {
 
 // How often a wait for a piece looks at the cancel flag.
@@ -34,7 +36,7 @@ void runHash(void* request) {
 
 void runFlush(void* request) {
     FlushRequest* flush = (FlushRequest*)request;
-    if (FlushFileBuffers(flush->file))
+    if (installSeams.flushFileBuffers(flush->file))
         flush->error = 0;
     else
         flush->error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
