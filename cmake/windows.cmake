@@ -18,7 +18,7 @@ target_link_libraries(velnari_core PUBLIC velnari_hpatch)
 target_compile_options(velnari_core PUBLIC ${VELNARI_WIN_FLAGS} PRIVATE -Wall -Wextra)
 
 list(FILTER VELNARI_WIN32_SOURCES EXCLUDE REGEX "/app/main_win32\\.cpp$")
-add_library(velnari_win STATIC ${VELNARI_WIN32_SOURCES})
+add_library(velnari_win STATIC ${VELNARI_WIN32_SOURCES} ${VELNARI_DELAY_LOAD_TABLE})
 target_link_libraries(velnari_win PUBLIC velnari_core ${VELNARI_WIN_LIBS})
 target_compile_options(velnari_win PRIVATE -Wall -Wextra)
 # The portable controller calls back into the Win32 side (clock, title, shell): the two static
