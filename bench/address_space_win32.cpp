@@ -1,8 +1,10 @@
 // Samples another process's address space, for bench/address_space.sh and bench/delta_patch.sh.
 // Build it for the architecture of the process it watches.
-//   address_space NAME MS [UNIXPID]   walks the address space of the running process whose
+//   address_space NAME MS [UNIXPID LIMIT]  walks the address space of the running process whose
 //                                     executable is NAME every MS milliseconds until it ends and
-//                                     prints the peaks, one "key value" a line
+//                                     prints the peaks, one "key value" a line; LIMIT (MiB) is
+//                                     where its address space ends: 2048 for a 32-bit program,
+//                                     4096 for one that is large-address-aware
 //   address_space --map NAME          prints every region of that process once
 // Windows' account (MiB, the largest seen in one walk): in use (reserved or committed),
 // committed (private, image, mapped) and the top of the highest region in use.
@@ -12,9 +14,9 @@
 // libraries are mapped among the program's own regions, below 2 GiB when the program is not
 // large-address-aware, and Wine reports the stretches it leaves to them as reserved whether
 // they are mapped or not. Given the Linux process id, the walk also reads /proc/UNIXPID/maps
-// (through drive Z:) and counts what is really taken below 2 GiB: every Linux mapping there
+// (through drive Z:) and counts what is really taken below the limit: every Linux mapping there
 // except the stretches Windows calls free (Wine's own reservations, which Windows may use).
-// It prints the most taken, the least left and the largest free block below 2 GiB at that
+// It prints the most taken, the least left and the largest free block below the limit at that
 // moment, and the Linux process's VmPeak and VmHWM.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -41,7 +43,7 @@ struct Walk {
     uint64_t inUse() const { return committed() + reservedBytes; }
 };
 
-const uint64_t twoGiB = 0x80000000ull;
+uint64_t limit = 0x80000000ull;  // where the watched address space ends
 
 bool walk(HANDLE process, Walk& w, bool print) {
     w = Walk();
@@ -83,7 +85,7 @@ std::string readWhole(const std::wstring& path) {
     return text;
 }
 
-// The Linux mappings below 2 GiB, in address order.
+// The Linux mappings below the limit, in address order.
 std::vector<Range> linuxMappings(const std::string& maps) {
     std::vector<Range> out;
     for (size_t at = 0; at < maps.size();) {
@@ -93,7 +95,7 @@ std::vector<Range> linuxMappings(const std::string& maps) {
         uint64_t start = strtoull(maps.c_str() + at, &rest, 16);
         if (rest && *rest == '-') {
             uint64_t stop = strtoull(rest + 1, nullptr, 16);
-            if (start < twoGiB) out.push_back({start, std::min(stop, twoGiB)});
+            if (start < limit) out.push_back({start, std::min(stop, limit)});
         }
         at = end + 1;
     }
@@ -104,9 +106,9 @@ struct Taken {
     uint64_t bytes = 0, largestFree = 0;
 };
 
-// What the mappings take below 2 GiB once Windows' free regions are taken out of them, and the
-// largest stretch left between what they take.
-Taken takenBelow2GiB(const std::vector<Range>& mappings, const std::vector<Range>& free) {
+// What the mappings take below the limit once Windows' free regions are taken out of them, and
+// the largest stretch left between what they take.
+Taken takenBelowLimit(const std::vector<Range>& mappings, const std::vector<Range>& free) {
     std::vector<Range> taken;
     size_t f = 0;
     for (const Range& m : mappings) {
@@ -127,7 +129,8 @@ Taken takenBelow2GiB(const std::vector<Range>& mappings, const std::vector<Range
         if (r.start > last && r.start - last > t.largestFree) t.largestFree = r.start - last;
         last = std::max(last, r.end);
     }
-    if (twoGiB - 0x10000 > last && twoGiB - 0x10000 - last > t.largestFree) t.largestFree = twoGiB - 0x10000 - last;
+    // The top 64 KiB below the limit are never available either.
+    if (limit - 0x10000 > last && limit - 0x10000 - last > t.largestFree) t.largestFree = limit - 0x10000 - last;
     return t;
 }
 
@@ -168,7 +171,7 @@ DWORD WINAPI sample(void*) {
         if (walk(peaks.process, w, false)) {
             std::string maps = peaks.proc.empty() ? std::string() : readWhole(peaks.proc + L"maps");
             std::string status = maps.empty() ? std::string() : readWhole(peaks.proc + L"status");
-            Taken t = maps.empty() ? Taken() : takenBelow2GiB(linuxMappings(maps), w.free);
+            Taken t = maps.empty() ? Taken() : takenBelowLimit(linuxMappings(maps), w.free);
             EnterCriticalSection(&peaks.lock);
             peaks.samples++;
             peaks.inUse = std::max(peaks.inUse, w.inUse());
@@ -193,7 +196,7 @@ DWORD WINAPI sample(void*) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: address_space NAME MS [UNIXPID] | address_space --map NAME\n");
+        fprintf(stderr, "usage: address_space NAME MS [UNIXPID LIMIT] | address_space --map NAME\n");
         return 2;
     }
     const bool map = wcscmp(argv[1], L"--map") == 0;
@@ -210,7 +213,10 @@ int wmain(int argc, wchar_t** argv) {
     InitializeCriticalSection(&peaks.lock);
     peaks.process = process;
     peaks.interval = (DWORD)_wtoi(argv[2]);
-    if (argc > 3) peaks.proc = std::wstring(L"Z:\\proc\\") + argv[3] + L"\\";
+    if (argc > 4) {
+        peaks.proc = std::wstring(L"Z:\\proc\\") + argv[3] + L"\\";
+        limit = (uint64_t)_wtoi(argv[4]) << 20;
+    }
     HANDLE sampler = CreateThread(nullptr, 0, sample, nullptr, 0, nullptr);
     WaitForSingleObject(process, INFINITE);
     // A walk that meets the process in its last moments can wait long for an answer from it:
@@ -226,9 +232,10 @@ int wmain(int argc, wchar_t** argv) {
     printf("top 0x%08llx\n", (unsigned long long)peaks.top);
     if (peaks.linuxSamples > 0) {
         printf("linux_samples %d\n", peaks.linuxSamples);
-        printf("taken_below_2gib_mib %.1f\n", mib(peaks.mostTaken.bytes));
-        printf("left_below_2gib_mib %.1f\n", mib(twoGiB - 0x10000 - peaks.mostTaken.bytes));
-        printf("largest_free_below_2gib_mib %.1f\n", mib(peaks.mostTaken.largestFree));
+        printf("limit_mib %.0f\n", mib(limit));
+        printf("taken_mib %.1f\n", mib(peaks.mostTaken.bytes));
+        printf("left_mib %.1f\n", mib(limit - 0x20000 - peaks.mostTaken.bytes));
+        printf("largest_free_mib %.1f\n", mib(peaks.mostTaken.largestFree));
         printf("vm_peak_mib %.1f\n", (double)peaks.vmPeak / 1024);
         printf("vm_hwm_mib %.1f\n", (double)peaks.vmHwm / 1024);
     }

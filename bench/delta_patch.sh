@@ -165,7 +165,7 @@ run_install() { # folder [timeout-seconds]
     while kill -0 "$starter" 2>/dev/null; do
         [ -n "$pid" ] || pid=$(program_pid "$folder")
         if [ -n "$pid" ] && [ "$sample_space" = 1 ] && [ -z "$sampler" ]; then
-            wine "$VELNARI_EXE_TREE/address_space.exe" VelnariPatchSetup.exe 250 "$pid" >"$TEST_ARTIFACTS/space.txt" 2>&1 &
+            wine "$VELNARI_EXE_TREE/address_space.exe" VelnariPatchSetup.exe 250 "$pid" 4096 >"$TEST_ARTIFACTS/space.txt" 2>&1 &
             sampler=$!
         fi
         if [ -n "$pid" ]; then
@@ -191,7 +191,7 @@ run_install() { # folder [timeout-seconds]
         kill "$sampler" 2>/dev/null
         wait "$sampler" 2>/dev/null
         RUN_SPACE=$(tr -d '\r' < "$TEST_ARTIFACTS/space.txt" | awk '{ v[$1] = $2 } END {
-            printf "below 2 GiB at most %s MiB taken, at least %s MiB left (largest free block %s MiB); Windows: committed %s MiB (private %s), in use %s MiB; VmPeak %s MiB", v["taken_below_2gib_mib"], v["left_below_2gib_mib"], v["largest_free_below_2gib_mib"], v["committed_mib"], v["private_mib"], v["in_use_mib"], v["vm_peak_mib"] }')
+            printf "of %s MiB at most %s MiB taken, at least %s MiB left (largest free block %s MiB); Windows: committed %s MiB (private %s), in use %s MiB; VmPeak %s MiB", v["limit_mib"], v["taken_mib"], v["left_mib"], v["largest_free_mib"], v["committed_mib"], v["private_mib"], v["in_use_mib"], v["vm_peak_mib"] }')
     fi
     RUN_SECONDS=$(elapsed "$t0" "$(now)")
     RUN_HWM_KB=$hwm

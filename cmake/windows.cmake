@@ -47,6 +47,13 @@ target_link_libraries(VelnariPatchSetup PRIVATE velnari_win)
 target_include_directories(VelnariPatchSetup PRIVATE ${VELNARI_GENERATED_DIR})
 target_link_options(VelnariPatchSetup PRIVATE ${VELNARI_STATIC} -municode -mwindows $<$<CONFIG:Release>:-s>)
 set_target_properties(VelnariPatchSetup PROPERTIES OUTPUT_NAME VelnariPatchSetup)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # 4 GiB of address space on 64-bit Windows instead of 2. The code keeps no address in a 32-bit
+  # integer and compares none as a signed number (tests/e2e/high_addresses.sh runs the program
+  # with everything below 2 GiB taken); under Wine the GL driver lives in the same address space,
+  # and the largest window leaves only about 500 MiB of the 2 GiB free (bench/address_space.sh).
+  target_link_options(VelnariPatchSetup PRIVATE LINKER:--large-address-aware)
+endif()
 
 # Harness helpers for the end-to-end tests (window lookup, stub game, URL recorder, ...).
 file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/harness/*.cpp")
