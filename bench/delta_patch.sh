@@ -193,8 +193,12 @@ program_pid() { # folder
 # One test install from a patch folder, started minimised. Sets RUN_SECONDS (start to exit),
 # RUN_LOG_SECONDS (the log's "install ->" to "installed data.xp3"), RUN_CODE, RUN_HWM_KB and RUN_ANON_KB.
 # Polling reads /proc with the shell's own read: no process is started every 50 ms.
+# With sample_space=1, bench/address_space_win32.cpp also watches the program's address space
+# (as bench/address_space.sh does) and RUN_SPACE holds its peaks.
+sample_space=0
 run_install() { # folder [timeout-seconds]
-    local folder=$1 limit=${2:-900} t0 starter pid="" key value rest hwm=0 anon=0 polls=0
+    local folder=$1 limit=${2:-900} t0 starter pid="" key value rest hwm=0 anon=0 polls=0 sampler=""
+    RUN_SPACE=
     : > "$(log_file)" 2>/dev/null
     t0=$(now)
     WINEDEBUG=-all wine start /wait /min /unix "$folder/VelnariPatchSetup.exe" --silent --test-install \
@@ -202,6 +206,10 @@ run_install() { # folder [timeout-seconds]
     starter=$!
     while kill -0 "$starter" 2>/dev/null; do
         [ -n "$pid" ] || pid=$(program_pid "$folder")
+        if [ -n "$pid" ] && [ "$sample_space" = 1 ] && [ -z "$sampler" ]; then
+            wine "$VELNARI_EXE_TREE/address_space.exe" VelnariPatchSetup.exe 250 "$pid" 4096 >"$TEST_ARTIFACTS/space.txt" 2>&1 &
+            sampler=$!
+        fi
         if [ -n "$pid" ]; then
             { while read -r key value rest; do
                 case $key in
@@ -220,6 +228,13 @@ run_install() { # folder [timeout-seconds]
     done
     wait "$starter"
     RUN_CODE=$?
+    if [ -n "$sampler" ]; then
+        for polls in $(seq 100); do kill -0 "$sampler" 2>/dev/null && sleep 0.1; done
+        kill "$sampler" 2>/dev/null
+        wait "$sampler" 2>/dev/null
+        RUN_SPACE=$(tr -d '\r' < "$TEST_ARTIFACTS/space.txt" | awk '{ v[$1] = $2 } END {
+            printf "of %s MiB at most %s MiB taken, at least %s MiB left (largest free block %s MiB); Windows: committed %s MiB (private %s), in use %s MiB; VmPeak %s MiB", v["limit_mib"], v["taken_mib"], v["left_mib"], v["largest_free_mib"], v["committed_mib"], v["private_mib"], v["in_use_mib"], v["vm_peak_mib"] }')
+    fi
     RUN_SECONDS=$(elapsed "$t0" "$(now)")
     RUN_HWM_KB=$hwm
     RUN_ANON_KB=$anon
@@ -304,13 +319,18 @@ past_4gib_proof() {
         [ "$prog" = x86_64 ] && what="$what by the x86_64 build"
         echo "program: ${heading[$prog]}"
         echo "load average before the install: $(load_note)"
+        # The address space is the shipped 32-bit program's question.
+        sample_space=0
+        [ "$prog" = x86_64 ] || sample_space=1
         install_from "${delta[$prog]}" "$work/old.xp3" "$what" 3600 link
         echo "install: exit code $RUN_CODE in $RUN_SECONDS s (the log's install ${RUN_LOG_SECONDS:-?} s), peak memory $((RUN_HWM_KB / 1024)) MiB"
+        [ "$sample_space" = 1 ] && echo "address space: $RUN_SPACE"
         check_install "$what" "$work/new.xp3"
         grep -aq '  rebuilt data.xp3 from data.xp3.delta' "$(log_file)" || fail "$what: the log does not say data.xp3 was rebuilt"
         echo "result: data.xp3 ($(size_of "$game/data.xp3") bytes) rebuilt byte-identical to the new archive;" \
             "load average after: $(load_note)"
     done
+    sample_space=0
 }
 
 if [ "$past_4gib" = 1 ]; then

@@ -19,7 +19,7 @@ target_link_libraries(velnari_core PUBLIC velnari_hpatch)
 target_compile_options(velnari_core PUBLIC ${VELNARI_WIN_FLAGS} PRIVATE -Wall -Wextra)
 
 list(FILTER VELNARI_WIN32_SOURCES EXCLUDE REGEX "/app/main_win32\\.cpp$")
-add_library(velnari_win STATIC ${VELNARI_WIN32_SOURCES})
+add_library(velnari_win STATIC ${VELNARI_WIN32_SOURCES} ${VELNARI_DELAY_LOAD_TABLE})
 target_link_libraries(velnari_win PUBLIC velnari_core ${VELNARI_WIN_LIBS})
 target_compile_options(velnari_win PRIVATE -Wall -Wextra)
 # The portable controller calls back into the Win32 side (clock, title, shell): the two static
@@ -49,6 +49,13 @@ if(VELNARI_WIN_PROGRAM)
   target_include_directories(VelnariPatchSetup PRIVATE ${VELNARI_GENERATED_DIR})
   target_link_options(VelnariPatchSetup PRIVATE ${VELNARI_STATIC} -municode -mwindows $<$<CONFIG:Release>:-s>)
   set_target_properties(VelnariPatchSetup PROPERTIES OUTPUT_NAME VelnariPatchSetup)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # 4 GiB of address space on 64-bit Windows instead of 2. The code keeps no address in a 32-bit
+    # integer and compares none as a signed number (tests/e2e/high_addresses.sh runs the program
+    # with everything below 2 GiB taken); under Wine the GL driver lives in the same address space,
+    # and the largest window leaves only about 500 MiB of the 2 GiB free (bench/address_space.sh).
+    target_link_options(VelnariPatchSetup PRIVATE LINKER:--large-address-aware)
+  endif()
 endif()
 
 # Harness helpers for the end-to-end tests (window lookup, stub game, URL recorder, ...); the
