@@ -42,8 +42,9 @@ PatchMatch refuse(const char* key, const std::wstring& name) { return PatchMatch
 
 PatchMatch planPatch(const PatchList* list, std::vector<PayloadFile>& archives, const std::vector<DeltaFile>& deltas) {
     if (!list) {
-        // A delta without its list cannot be applied: nothing says what it rebuilds.
-        if (!deltas.empty()) return refuse("errListUnlisted", deltas.front().name);
+        // A delta always comes with the list that says what it rebuilds: without it the patch
+        // is incomplete, and the delta file is the patch's own, not a file to be rid of.
+        if (!deltas.empty()) return refuse("errSumsMissing", patchListFileName);
         return {};
     }
     for (const PayloadFile& file : archives) {
