@@ -192,6 +192,18 @@ TEST_F(StringsTest, CopyrightIsOneLineNamingTheMakerInBothLanguages) {
     EXPECT_EQ(sc.find(L'\n'), std::wstring::npos);
 }
 
+// A sheet that names a file the patch does not account for may be naming an archive of the
+// game itself (the patch unpacked into the game's folder, a backup of the game's files): no
+// text may tell the player to delete or remove a file; the way on is a fresh folder for the patch.
+TEST_F(StringsTest, NoTextTellsThePlayerToDeleteAFile) {
+    for (int i = 0; i < textTableSize; ++i)
+        for (const wchar_t* text : {textTable[i].simplified, textTable[i].traditional}) {
+            const std::wstring t = text;
+            for (const wchar_t* verb : {L"\u5220", L"\u522A", L"\u79FB\u9664", L"\u6E05\u9664"})  // 删 刪 移除 清除
+                EXPECT_EQ(t.find(verb), std::wstring::npos) << textTable[i].key;
+        }
+}
+
 TEST_F(StringsTest, FormatTextFillsPlaceholders) {
     app.uiLanguage = Simplified;
     EXPECT_EQ(formatText("errGeneric", L"x"), L"安装时出现错误：x");
