@@ -51,6 +51,8 @@ bool isPatchInstalled(const Payload& payload, const std::wstring& folder);
 bool isGameRunning();
 bool hasEnoughSpace();                              // from app.freeBytes and the payload total
 int probeWriteAccess(const std::wstring& folder);  // 1 writable, 0 access denied, -1 undetermined
+// Whether a folder is the installer's own (app.selfDir), by whatever path it is reached.
+bool isProgramFolder(const std::wstring& folder);
 
 // What the checks before an install found, in the order they run; the first refusal ends them.
 enum PreflightVerdict : int {
@@ -64,6 +66,8 @@ enum PreflightVerdict : int {
                            // number), a listed archive missing (errSumsMissing) or an archive not
                            // listed (errSumsUnlisted; detail: the file's name), or no SHA-256 from the
                            // system to check them with (errSumsHash)
+    PreflightInGameFolder, // the program lies in the game's folder (noPayloadGame; detail: that folder),
+                           // or the folder chosen as the game's is the program's own (errSameDir)
 };
 struct Preflight {
     PreflightVerdict verdict = PreflightReady;

@@ -94,6 +94,9 @@ const char* const allKeys[] = {
     "zipTitle",
     "zipLead",
     "zipHint",
+    "inGameTitle",
+    "inGameLead",
+    "inGameHint",
     "skip",
     "quitInstalling",
     "sessionBlock",
@@ -158,7 +161,7 @@ TEST_F(StringsTest, HelpNamesTheOptionsAndTheExitCodes) {
             EXPECT_NE(help.find(option), std::wstring::npos) << language << " lacks " << option;
         EXPECT_EQ(help.find(L"--elevated"), std::wstring::npos) << language;
         // Each code opens an entry of the list, after its colon or a comma.
-        for (int code = 0; code <= 10; ++code) {
+        for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
             const std::wstring entry = std::to_wstring(code) + L" ";
             const bool listed = help.find(L"\uFF1A" + entry) != std::wstring::npos ||
                                 help.find(L"\uFF0C" + entry) != std::wstring::npos;
