@@ -55,8 +55,12 @@ void showError(const std::string& key, const std::wstring& argument) {
 
 // Started from inside a zip, only the program was unpacked, to a temporary folder: the
 // archives are still in the zip, and "put them in one folder" would not tell the player why.
+// Started in the game's folder, the archives there are the game's, and the patch needs a
+// folder of its own.
 void showMissingPayload() {
-    if (app.startedInTemp)
+    if (app.startedInGame)
+        showError("noPayloadGame", app.selfDir);
+    else if (app.startedInTemp)
         showError("noPayloadZip", app.selfDir);
     else
         showError("noPayload", L"");

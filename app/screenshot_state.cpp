@@ -120,6 +120,12 @@ void applyScreenshotState(const std::wstring& state, const GameLocation& detecte
         app.selfDir = exampleZipFolder;
         app.startedInTemp = true;
         showMissingPayload();
+    } else if (state == L"ingame") {
+        // The patch unpacked straight into the game's folder: nothing there counts as the patch.
+        app.selfDir = exampleFoundFolder;
+        app.startedInGame = true;
+        app.payload = Payload{};
+        showMissingPayload();
     } else if (state.compare(0, 6, L"error:") == 0) {
         // "error:KEY" or "error:KEY:ARGUMENT": any message of the retry form, as the player
         // would see it. Keys are ASCII.

@@ -64,6 +64,7 @@ struct AppState {
     // payload, target
     Payload payload;
     bool startedInTemp = false;  // selfDir lies in the user's temporary folder: run from inside a zip
+    bool startedInGame = false;  // selfDir holds the game's executable: the patch was unpacked into the game
     int64_t freeBytes = -1;
     int64_t diskTotalBytes = -1;
     int64_t existingBytes = 0;

@@ -51,6 +51,8 @@ bool isPatchInstalled(const Payload& payload, const std::wstring& folder);
 bool isGameRunning();
 bool hasEnoughSpace();                              // from app.freeBytes and the payload total
 int probeWriteAccess(const std::wstring& folder);  // 1 writable, 0 access denied, -1 undetermined
+// Whether a folder is the installer's own (app.selfDir), by whatever path it is reached.
+bool isProgramFolder(const std::wstring& folder);
 
 // What the checks before an install found, in the order they run; the first refusal ends them.
 enum PreflightVerdict : int {
@@ -66,6 +68,8 @@ enum PreflightVerdict : int {
                            // system to check them with (errSumsHash), the patch list's own refusals
                            // (errList...), or a file beside the installer whose name the file name
                            // rules refuse (errName; detail: that name)
+    PreflightInGameFolder, // the program lies in the game's folder (noPayloadGame; detail: that folder),
+                           // or the folder chosen as the game's is the program's own (errSameDir)
 };
 struct Preflight {
     PreflightVerdict verdict = PreflightReady;

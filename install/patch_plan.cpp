@@ -55,8 +55,9 @@ PatchMatch planPatch(const PatchList* list, std::vector<PayloadFile>& archives, 
     if (const std::wstring* name = unsafeName(archives)) return refuse("errName", *name);
     if (const std::wstring* name = unsafeName(deltas)) return refuse("errName", *name);
     if (!list) {
-        // A delta without its list cannot be applied: nothing says what it rebuilds.
-        if (!deltas.empty()) return refuse("errListUnlisted", deltas.front().name);
+        // A delta always comes with the list that says what it rebuilds: without it the patch
+        // is incomplete, and the delta file is the patch's own, not a file to be rid of.
+        if (!deltas.empty()) return refuse("errSumsMissing", patchListFileName);
         return {};
     }
     std::unordered_map<std::wstring, const PatchListEntry*> lines, deltaLines;

@@ -134,5 +134,6 @@ void refreshInstallState() {
     app.freeBytes = space.freeBytes;
     app.diskTotalBytes = space.totalBytes;
     app.existingBytes = existingPayloadBytes(app.payload, app.gamePath);
-    app.patchInstalled = isPatchInstalled(app.payload, app.gamePath);
+    // The archives beside the program, compared with themselves, would look installed.
+    app.patchInstalled = !isProgramFolder(app.gamePath) && isPatchInstalled(app.payload, app.gamePath);
 }

@@ -42,6 +42,29 @@ int probeWriteAccess(const std::wstring& folder) {
     return GetLastError() == ERROR_ACCESS_DENIED ? 0 : -1;
 }
 
+namespace {
+
+// The volume and index of a folder: the same for every path that leads to it.
+bool folderIdentity(const std::wstring& folder, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
+    CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
+
+bool isProgramFolder(const std::wstring& folder) {
+    if (folder.empty() || app.selfDir.empty()) return false;
+    BY_HANDLE_FILE_INFORMATION chosen, own;
+    if (folderIdentity(folder, chosen) && folderIdentity(app.selfDir, own))
+        return chosen.dwVolumeSerialNumber == own.dwVolumeSerialNumber && chosen.nFileIndexHigh == own.nFileIndexHigh &&
+               chosen.nFileIndexLow == own.nFileIndexLow;
+    return sameIgnoringCase(normalizePath(folder), normalizePath(app.selfDir));
+}
+
 void removeLeftovers(const Payload& payload, const std::wstring& folder) {
     for (const PayloadFile& file : payload.files) {
         std::wstring leftover = folder + L"\\" + file.name + tempNameSuffix;
@@ -188,6 +211,21 @@ bool hashReady(Preflight& check, bool listDigest) {
 
 Preflight checkInstall() {
     Preflight check;
+    // In the game's folder the lists and delta files are not even read: what lies there is the
+    // game's, and no refusal may name one of its archives as a file that does not belong.
+    if (app.startedInGame) {
+        check.verdict = PreflightInGameFolder;
+        check.key = "noPayloadGame";
+        check.detail = app.selfDir;
+        return check;
+    }
+    // The folder chosen as the game's is the program's own: its archives would be installed onto
+    // themselves, and with the lists found current, an install that did nothing.
+    if (locationChosen(app) && isProgramFolder(app.gamePath)) {
+        check.verdict = PreflightInGameFolder;
+        check.key = "errSameDir";
+        return check;
+    }
     bool listPresent = false;
     std::string listBytes, listDigest;
     if (!checkPatchList(check, listPresent, listBytes)) return check;

@@ -67,6 +67,7 @@ ErrorSheetForm errorSheetForm(const std::string& key) {
     if (key == "errPicked") return ErrorFormPicked;
     if (key == "noPayload") return ErrorFormNoPayload;
     if (key == "noPayloadZip") return ErrorFormZip;
+    if (key == "noPayloadGame") return ErrorFormGame;
     return ErrorFormRetry;
 }
 

@@ -36,6 +36,7 @@ enum ErrorSheetForm : int {
     ErrorFormNoPayload = 2,
     ErrorFormRetry = 3,
     ErrorFormZip = 4,  // no archives, started from inside a zip: the folder searched and how to go on
+    ErrorFormGame = 5, // started in the game's folder: that folder, and a folder of its own for the patch
 };
 ErrorSheetForm errorSheetForm(const std::string& key);
 // The message of the retry form: the keys that carry an argument (a size, a code, a file's name

@@ -47,6 +47,11 @@ cases+=("installing-sc-1280x720 installing sc 1280x720 -")
 cases+=("corrupt-sc error:errCorrupt:data.xp3 sc - -" "corrupt-tc error:errCorrupt:data.xp3 tc - -")
 # The game's archive is not the version a delta of the patch updates.
 cases+=("base-sc error:errBase:data.xp3 sc - -" "base-tc error:errBase:data.xp3 tc - -")
+# The patch unpacked straight into the game's folder: nothing there is the patch, and the sheet
+# says where the patch belongs. A file beside the program that the patch list does not name,
+# which may be one of the game's: the way on is a fresh folder, never a deletion.
+cases+=("ingame-sc ingame sc - -" "ingame-tc ingame tc - -")
+cases+=("unlisted-sc error:errListUnlisted:data.xp3 sc - -" "unlisted-tc error:errListUnlisted:data.xp3 tc - -")
 # A path too long for its lines keeps its drive and first folder and its last folders, on the
 # card and in the sheet.
 long='C:\Users\Player Name\Documents\我的 游戏 收藏夹 (备份 2024)\SteamLibrary\steamapps\common\纸灯笼与白猫'

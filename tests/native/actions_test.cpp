@@ -149,7 +149,9 @@ TEST_F(ActionsTest, FinishIntroDoesNothingOnceTheIntroIsOver) {
 
 // Started from inside a zip, every road to the empty payload's sheet says so and shows the
 // folder that was searched: the end of the intro, the language choice and the Install button.
-// Started from anywhere else the sheet stays the plain one.
+// Started in the game's folder (whose archives were not taken for the patch), every road says
+// that and shows the game's folder, also when it lies under the temporary folder. Started from
+// anywhere else the sheet stays the plain one.
 TEST_F(ActionsTest, AMissingPayloadFromInsideAZipSaysSoWhereverItIsMet) {
     const std::wstring zipDir = L"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp1_VelnariPatch.zip\\VelnariPatch";
     const struct {
@@ -170,17 +172,31 @@ TEST_F(ActionsTest, AMissingPayloadFromInsideAZipSaysSoWhereverItIsMet) {
              performAction(8);
          }},
     };
+    const std::wstring gameDir = L"D:\\SteamLibrary\\steamapps\\common\\Velnari";
+    const struct {
+        bool inTemp, inGame;
+        std::wstring selfDir;
+        const char* key;
+        std::wstring argument;
+    } starts[] = {
+        {true, false, zipDir, "noPayloadZip", zipDir},
+        {false, false, L"C:\\Users\\Ann\\Downloads\\VelnariPatch", "noPayload", L""},
+        {false, true, gameDir, "noPayloadGame", gameDir},
+        {true, true, zipDir, "noPayloadGame", zipDir},
+    };
     for (const auto& road : roads) {
-        for (bool fromZip : {true, false}) {
+        for (const auto& start : starts) {
             reset();
-            app.selfDir = fromZip ? zipDir : L"C:\\Users\\Ann\\Downloads\\VelnariPatch";
-            app.startedInTemp = fromZip;
+            app.selfDir = start.selfDir;
+            app.startedInTemp = start.inTemp;
+            app.startedInGame = start.inGame;
             road.meet();
             EXPECT_EQ(app.activeSheet, ErrorSheet) << road.road;
-            EXPECT_EQ(app.sheetKey, fromZip ? "noPayloadZip" : "noPayload") << road.road;
-            EXPECT_EQ(app.sheetArg, fromZip ? zipDir : L"") << road.road;
+            EXPECT_EQ(app.sheetKey, start.key) << road.road;
+            EXPECT_EQ(app.sheetArg, start.argument) << road.road;
             ASSERT_FALSE(fake.logLines.empty()) << road.road;
-            EXPECT_EQ(fake.logLines.back(), fromZip ? L"error sheet: noPayloadZip " + zipDir : L"error sheet: noPayload ")
+            const std::string key = start.key;
+            EXPECT_EQ(fake.logLines.back(), L"error sheet: " + std::wstring(key.begin(), key.end()) + L" " + start.argument)
                 << road.road;
         }
     }

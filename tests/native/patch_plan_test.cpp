@@ -62,8 +62,9 @@ TEST(PatchPlan, FilesAndListMustAgree) {
         const wchar_t* name;
     } cases[] = {
         {"no list, archives only", false, "", {archive(L"a.xp3", 5)}, {}, "", L""},
-        {"no list for a delta", false, "", {archive(L"a.xp3", 5)}, {deltaFile(L"b.xp3.delta")}, "errListUnlisted",
-         L"b.xp3.delta"},
+        // Half an unpack: the delta is the patch's own, the list that belongs to it is what is missing.
+        {"no list for a delta", false, "", {archive(L"a.xp3", 5)}, {deltaFile(L"b.xp3.delta")}, "errSumsMissing",
+         L"PATCHLIST"},
         {"an archive the list does not name", true, head + whole("a.xp3", "5"), {archive(L"a.xp3", 5), archive(L"x.xp3", 5)},
          {}, "errListUnlisted", L"x.xp3"},
         {"an archive the list rebuilds from a delta", true, head + delta("a.xp3", "a.xp3.delta"),

@@ -86,6 +86,7 @@ TEST(SheetMotion, ErrorSheetFormFollowsTheKey) {
     EXPECT_EQ(errorSheetForm("errPicked"), ErrorFormPicked);
     EXPECT_EQ(errorSheetForm("noPayload"), ErrorFormNoPayload);
     EXPECT_EQ(errorSheetForm("noPayloadZip"), ErrorFormZip);
+    EXPECT_EQ(errorSheetForm("noPayloadGame"), ErrorFormGame);
     for (const char* key : {"errRunning", "errNoSpace", "errGeneric", "errAccess", "somethingUnknown", "", "errpicked"})
         EXPECT_EQ(errorSheetForm(key), ErrorFormRetry) << key;
 }

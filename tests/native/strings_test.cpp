@@ -95,6 +95,9 @@ const char* const allKeys[] = {
     "zipTitle",
     "zipLead",
     "zipHint",
+    "inGameTitle",
+    "inGameLead",
+    "inGameHint",
     "skip",
     "quitInstalling",
     "sessionBlock",
@@ -159,7 +162,7 @@ TEST_F(StringsTest, HelpNamesTheOptionsAndTheExitCodes) {
             EXPECT_NE(help.find(option), std::wstring::npos) << language << " lacks " << option;
         EXPECT_EQ(help.find(L"--elevated"), std::wstring::npos) << language;
         // Each code opens an entry of the list, after its colon or a comma.
-        for (int code = 0; code <= 10; ++code) {
+        for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
             const std::wstring entry = std::to_wstring(code) + L" ";
             const bool listed = help.find(L"\uFF1A" + entry) != std::wstring::npos ||
                                 help.find(L"\uFF0C" + entry) != std::wstring::npos;
@@ -191,6 +194,18 @@ TEST_F(StringsTest, CopyrightIsOneLineNamingTheMakerInBothLanguages) {
     EXPECT_EQ(sc, uiText("copyright"));
     EXPECT_NE(sc.find(L"HALDEN GAMES"), std::wstring::npos);
     EXPECT_EQ(sc.find(L'\n'), std::wstring::npos);
+}
+
+// A sheet that names a file the patch does not account for may be naming an archive of the
+// game itself (the patch unpacked into the game's folder, a backup of the game's files): no
+// text may tell the player to delete or remove a file; the way on is a fresh folder for the patch.
+TEST_F(StringsTest, NoTextTellsThePlayerToDeleteAFile) {
+    for (int i = 0; i < textTableSize; ++i)
+        for (const wchar_t* text : {textTable[i].simplified, textTable[i].traditional}) {
+            const std::wstring t = text;
+            for (const wchar_t* verb : {L"\u5220", L"\u522A", L"\u79FB\u9664", L"\u6E05\u9664"})  // 删 刪 移除 清除
+                EXPECT_EQ(t.find(verb), std::wstring::npos) << textTable[i].key;
+        }
 }
 
 TEST_F(StringsTest, FormatTextFillsPlaceholders) {
