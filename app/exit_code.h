@@ -17,4 +17,7 @@ enum ExitCode : int {
     // Refused after reading, before any file was written: the game's archive is not the version a
     // delta of the patch updates.
     ExitWrongBase = 10,
+    // Refused before anything was written: the program is sealed, and the patch beside it is not
+    // the one it was signed with, or its signature no longer covers the program.
+    ExitPatchChanged = 11,
 };

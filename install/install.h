@@ -64,6 +64,8 @@ enum PreflightVerdict : int {
                            // number), a listed archive missing (errSumsMissing) or an archive not
                            // listed (errSumsUnlisted; detail: the file's name), or no SHA-256 from the
                            // system to check them with (errSumsHash)
+    PreflightPatchChanged, // key errChanged: the program is sealed, and SHA256SUMS is not the list it
+                           // was signed with, or its signature no longer covers it
 };
 struct Preflight {
     PreflightVerdict verdict = PreflightReady;
@@ -74,6 +76,10 @@ struct Preflight {
 // file, nothing else), before the space check counts it; failures are ignored, each removal
 // logged.
 void removeLeftovers(const Payload& payload, const std::wstring& folder);
+// For a program make_patch.sh sealed and signed: its signature still covers it and the list
+// beside it (SHA256SUMS, or SHA256SUMS.txt) is the one it was signed with. A program without a
+// seal passes, and the log says the patch is not vouched for. False with the refusal in check.
+bool checkPatchSeal(Preflight& check, const ListFile& sums);
 // Runs the checks for app.gamePath and the payload; refreshes the disk figures on the way.
 // With a SHA256SUMS beside the installer, gives each archive of app.payload its digest.
 Preflight checkInstall();

@@ -88,6 +88,7 @@ const char* const allKeys[] = {
     "errListRead",
     "errListLine",
     "errListUnlisted",
+    "errChanged",
     "errSameDir",
     "errGeneric",
     "noPayload",
@@ -158,7 +159,7 @@ TEST_F(StringsTest, HelpNamesTheOptionsAndTheExitCodes) {
             EXPECT_NE(help.find(option), std::wstring::npos) << language << " lacks " << option;
         EXPECT_EQ(help.find(L"--elevated"), std::wstring::npos) << language;
         // Each code opens an entry of the list, after its colon or a comma.
-        for (int code = 0; code <= 10; ++code) {
+        for (int code = 0; code <= 11; ++code) {
             const std::wstring entry = std::to_wstring(code) + L" ";
             const bool listed = help.find(L"\uFF1A" + entry) != std::wstring::npos ||
                                 help.find(L"\uFF0C" + entry) != std::wstring::npos;
