@@ -120,10 +120,11 @@ check_release() {
   elif [ -n "${VELNARI_SIGN_PFX:-}" ]; then
     local why trial
     why=$(signing_ready "$(cd "$here/../.." && pwd)") || die "$why"
-    # A wrong password or certificate is found now, not after every archive has been hashed.
+    # A wrong password or certificate, or a timestamp server that does not answer, is found
+    # now, not after every archive has been hashed.
     trial=$(mktemp -d)
     cp -- "$release/$program" "$trial/trial.exe"
-    if ! why=$(sign_file "$trial/trial.exe" "$trial"); then
+    if ! why=$(sign_file "$trial/trial.exe" "$trial" stamp); then
       rm -rf -- "$trial"
       die "signing $program with $VELNARI_SIGN_PFX failed: $why"
     fi
@@ -147,7 +148,7 @@ check_added() {
     problem=$(windows_name_problem "$name")
     [ -z "$problem" ] || die "--add: the name \"$name\" $problem; Windows cannot unpack it"
     case ${name,,} in
-      *.xp3 | *.delta) die "--add $name: an .xp3 or .delta file is part of the patch; name archives after the folder" ;;
+      *.xp3 | *.delta) die "--add $name: an .xp3 or .delta file is part of the patch itself; name archives after PATCH_FOLDER" ;;
     esac
     added_names+=("$name")
   done

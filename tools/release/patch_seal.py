@@ -4,8 +4,9 @@
                                      without the program's own lines
     patch_seal.py seal EXE DIGEST    append the seal (the tag and the 32 bytes of DIGEST) to an
                                      unsigned program that ends with its image; sign it afterwards
-    patch_seal.py info EXE           "signed" or "unsigned", then "none", "sealed DIGEST" or
-                                     "damaged": what the program carries after its image
+    patch_seal.py info EXE           "signed" or "unsigned", then what the program carries after
+                                     its image: "none", "sealed DIGEST", "damaged" or "other"
+                                     (bytes that are no seal)
 
 Authenticode hashes everything after a program's last section up to its certificate table, so
 once the program is signed its signature covers the seal, the seal covers SHA256SUMS, and
@@ -73,8 +74,10 @@ def extent(data):
 def info(data):
     image_end, cert_start, cert_size = extent(data)
     tail = data[image_end:cert_start]
-    if not tail.startswith(TAG):
+    if not tail.strip(b"\0"):
         seal = "none"
+    elif not tail.startswith(TAG):
+        seal = "other"
     elif SEAL_SIZE <= len(tail) <= SEAL_SIZE + MOST_PADDING and not tail[SEAL_SIZE:].strip(b"\0"):
         seal = "sealed " + tail[len(TAG):SEAL_SIZE].hex()
     else:
