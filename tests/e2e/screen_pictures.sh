@@ -42,6 +42,8 @@ cases+=("installing-sc-1280x720 installing sc 1280x720 -")
 cases+=("corrupt-sc error:errCorrupt:data.xp3 sc - -" "corrupt-tc error:errCorrupt:data.xp3 tc - -")
 # The game's archive is not the version a delta of the patch updates.
 cases+=("base-sc error:errBase:data.xp3 sc - -" "base-tc error:errBase:data.xp3 tc - -")
+# A patch changed after its publisher signed it, refused by the program's seal.
+cases+=("changed-sc error:errChanged:SHA256SUMS sc - -" "changed-tc error:errChanged:SHA256SUMS tc - -")
 # A path too long for its lines keeps its drive and first folder and its last folders, on the
 # card and in the sheet.
 long='C:\Users\Player Name\Documents\我的 游戏 收藏夹 (备份 2024)\SteamLibrary\steamapps\common\纸灯笼与白猫'
