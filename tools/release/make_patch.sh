@@ -129,7 +129,6 @@ check_release() {
       die "signing $program with $VELNARI_SIGN_PFX failed: $why"
     fi
     rm -rf -- "$trial"
-    trial=""
     sign=1
   else
     die "$program is not signed: set VELNARI_SIGN_PFX to sign it (README, \"Shipping a patch\"), or give --unsigned for a patch you will not publish"
