@@ -36,6 +36,7 @@ int refusalExitCode(PreflightVerdict verdict) {
     case PreflightNoSpace: return ExitNoSpace;
     case PreflightNoAccess: return ExitNoAccess;
     case PreflightBadChecksums: return ExitBadChecksums;
+    case PreflightPatchChanged: return ExitPatchChanged;
     case PreflightInGameFolder: return ExitInGameFolder;
     }
     return ExitCannotStart;  // not a verdict the checks give

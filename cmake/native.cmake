@@ -85,8 +85,8 @@ set(VELNARI_WIN64_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
 set(VELNARI_WIN32_DIR ${CMAKE_BINARY_DIR}/win-i686)
 set(VELNARI_WIN32_TESTS_DIR ${CMAKE_BINARY_DIR}/win-i686-tests)
 
-# What a publisher takes: the shipped program, signed when the build's environment names a
-# certificate (tools/release/make_release.sh), and its checksum, in one folder.
+# What a publisher takes: the shipped program, unsigned (tools/release/make_patch.sh signs it
+# with the patch's digest in it), its notices and their checksum, in one folder.
 set(VELNARI_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 file(MAKE_DIRECTORY ${VELNARI_RELEASE_DIR})
 add_custom_target(release ALL

@@ -68,6 +68,8 @@ enum PreflightVerdict : int {
                            // system to check them with (errSumsHash), the patch list's own refusals
                            // (errList...), or a file beside the installer whose name the file name
                            // rules refuse (errName; detail: that name)
+    PreflightPatchChanged, // key errChanged: the program is sealed, and SHA256SUMS is not the list it
+                           // was signed with, or its signature no longer covers it
     PreflightInGameFolder, // the program lies in the game's folder (noPayloadGame; detail: that folder),
                            // or the folder chosen as the game's is the program's own (errSameDir)
 };
@@ -80,6 +82,10 @@ struct Preflight {
 // file, nothing else), before the space check counts it; failures are ignored, each removal
 // logged.
 void removeLeftovers(const Payload& payload, const std::wstring& folder);
+// For a program make_patch.sh sealed and signed: its signature still covers it and the list
+// beside it (SHA256SUMS, or SHA256SUMS.txt) is the one it was signed with. A program without a
+// seal passes, and the log says the patch is not vouched for. False with the refusal in check.
+bool checkPatchSeal(Preflight& check, const ListFile& sums);
 // Runs the checks for app.gamePath and the payload; refreshes the disk figures on the way.
 // With a SHA256SUMS beside the installer, gives each archive of app.payload its digest.
 Preflight checkInstall();

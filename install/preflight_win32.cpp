@@ -81,12 +81,11 @@ void refuseChecksums(Preflight& check, const char* key, const std::wstring& deta
     check.detail = detail;
 }
 
-// Read afresh for every start, so a list the player replaced counts at the next try. Without
-// either file the archives are installed unchecked, as they always were. Only a list that is
-// absent lets the other name count: one that cannot be opened is refused, never passed over.
-// With a patch list beside the installer (patchListPresent), SHA256SUMS must give its digest.
-bool checkChecksums(Preflight& check, bool patchListPresent, std::string& listDigest) {
-    std::wstring path = app.selfDir + L"\\" + checksumFileName;
+// Read afresh for every start, so a list the player replaced counts at the next try, and once:
+// the seal and the checks below see the same bytes. Only a list that is absent lets the other
+// name count: one that cannot be opened is refused, never passed over.
+ListFile readChecksumFile(std::wstring& path) {
+    path = app.selfDir + L"\\" + checksumFileName;
     const std::wstring textPath = app.selfDir + L"\\" + checksumTextFileName;
     ListFile list = readListFile(path);
     if (!list.present) {
@@ -95,6 +94,13 @@ bool checkChecksums(Preflight& check, bool patchListPresent, std::string& listDi
     } else if (list.opened && GetFileAttributesW(textPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
         logLine(L"checksums: %s used, %s ignored", checksumFileName, checksumTextFileName);
     }
+    return list;
+}
+
+// Without either file the archives are installed unchecked, as they always were. With a patch
+// list beside the installer (patchListPresent), SHA256SUMS must give its digest.
+bool checkChecksums(Preflight& check, const ListFile& list, const std::wstring& path, bool patchListPresent,
+                    std::string& listDigest) {
     if (!list.present) return true;
     if (list.error) {
         logLine(list.opened ? L"checksums: cannot read %s (%lu)" : L"checksums: cannot open %s (%lu)", path.c_str(),
@@ -234,7 +240,10 @@ Preflight checkInstall() {
         check.key = "noPayload";
         return check;
     }
-    if (!checkChecksums(check, listPresent, listDigest)) return check;
+    std::wstring sumsPath;
+    const ListFile sums = readChecksumFile(sumsPath);
+    if (!checkPatchSeal(check, sums)) return check;
+    if (!checkChecksums(check, sums, sumsPath, listPresent, listDigest)) return check;
     if (!hashReady(check, !listDigest.empty())) return check;
     if (!checkPatchListDigest(check, listBytes, listDigest)) return check;
     if (!locationChosen(app) || (app.locationState != Forced && !isGameFolder(app.gamePath))) {

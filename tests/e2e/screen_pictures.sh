@@ -52,6 +52,8 @@ cases+=("base-sc error:errBase:data.xp3 sc - -" "base-tc error:errBase:data.xp3 
 # which may be one of the game's: the way on is a fresh folder, never a deletion.
 cases+=("ingame-sc ingame sc - -" "ingame-tc ingame tc - -")
 cases+=("unlisted-sc error:errListUnlisted:data.xp3 sc - -" "unlisted-tc error:errListUnlisted:data.xp3 tc - -")
+# A patch changed after its publisher signed it, refused by the program's seal.
+cases+=("changed-sc error:errChanged:SHA256SUMS sc - -" "changed-tc error:errChanged:SHA256SUMS tc - -")
 # A path too long for its lines keeps its drive and first folder and its last folders, on the
 # card and in the sheet.
 long='C:\Users\Player Name\Documents\我的 游戏 收藏夹 (备份 2024)\SteamLibrary\steamapps\common\纸灯笼与白猫'

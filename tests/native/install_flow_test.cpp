@@ -109,6 +109,7 @@ TEST_F(InstallFlow, AnUnattendedRefusalEndsTheProgramWithItsCode) {
         {PreflightNoSpace, "errNoSpace", ExitNoSpace, L"test install refused: errNoSpace"},
         {PreflightNoAccess, "errAccess", ExitNoAccess, L"test install refused: errAccess"},
         {PreflightBadChecksums, "errSumsUnlisted", ExitBadChecksums, L"test install refused: errSumsUnlisted"},
+        {PreflightPatchChanged, "errChanged", ExitPatchChanged, L"test install refused: errChanged"},
         {PreflightInGameFolder, "noPayloadGame", ExitInGameFolder, L"test install refused: noPayloadGame"},
     };
     std::set<int> codes;

@@ -89,6 +89,7 @@ const char* const allKeys[] = {
     "errListLine",
     "errListUnlisted",
     "errName",
+    "errChanged",
     "errSameDir",
     "errGeneric",
     "noPayload",
@@ -162,7 +163,7 @@ TEST_F(StringsTest, HelpNamesTheOptionsAndTheExitCodes) {
             EXPECT_NE(help.find(option), std::wstring::npos) << language << " lacks " << option;
         EXPECT_EQ(help.find(L"--elevated"), std::wstring::npos) << language;
         // Each code opens an entry of the list, after its colon or a comma.
-        for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
+        for (int code = 0; code <= 12; ++code) {
             const std::wstring entry = std::to_wstring(code) + L" ";
             const bool listed = help.find(L"\uFF1A" + entry) != std::wstring::npos ||
                                 help.find(L"\uFF0C" + entry) != std::wstring::npos;

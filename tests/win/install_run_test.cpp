@@ -103,13 +103,15 @@ TEST_F(InstallRun, InstallsEveryArchiveInOrderThenReportsSuccess) {
     EXPECT_TRUE(noTemp());
 
     std::vector<std::string> log = logMessages();
+    // The test program carries no seal, as a build nobody signed.
     std::vector<std::string> expected = {
+        "seal: none; the patch is not vouched for by a signature",
         "install -> " + narrow(game) + " (" + std::to_string(app.payload.totalBytes) + " bytes)",
         "installed b.xp3", "installed a.xp3", "installed c.xp3"};
-    ASSERT_GE(log.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4), expected);
-    EXPECT_EQ(log[4].rfind("install ok in ", 0), 0u) << log[4];
-    EXPECT_EQ(log[4].back(), 's');
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5), expected);
+    EXPECT_EQ(log[5].rfind("install ok in ", 0), 0u) << log[5];
+    EXPECT_EQ(log[5].back(), 's');
 }
 
 // All or nothing: until every archive is written and checked, the game keeps every archive it
