@@ -55,8 +55,12 @@ void showError(const std::string& key, const std::wstring& argument) {
 
 // Started from inside a zip, only the program was unpacked, to a temporary folder: the
 // archives are still in the zip, and "put them in one folder" would not tell the player why.
+// Started in the game's folder, the archives there are the game's, and the patch needs a
+// folder of its own.
 void showMissingPayload() {
-    if (app.startedInTemp)
+    if (app.startedInGame)
+        showError("noPayloadGame", app.selfDir);
+    else if (app.startedInTemp)
         showError("noPayloadZip", app.selfDir);
     else
         showError("noPayload", L"");
@@ -109,10 +113,24 @@ namespace {
 // administrator rights, so the desktop shell starts them as the signed-in user instead. False
 // when there is no such shell; then nothing is started.
 bool launchAsUser() {
-    UserOpen steam = shellOpenAsUser(steamRunUrl);
-    if (steam == UserNoHandler && !app.gamePath.empty())
-        return shellOpenAsUser(app.gamePath + L"\\" + gameExecutable, app.gamePath) != UserNoShell;
-    return steam != UserNoShell;
+    const UserOpen steam = shellOpenAsUser(steamRunUrl);
+    if (steam == UserOpened) {
+        logLine(L"launch: the game through Steam (%s), as the signed-in user", steamRunUrl);
+        return true;
+    }
+    if (steam == UserNoShell) return false;
+    if (app.gamePath.empty()) {
+        logLine(L"launch: no steam: handler and no game folder: nothing started");
+        return true;
+    }
+    const std::wstring game = app.gamePath + L"\\" + gameExecutable;
+    const UserOpen direct = shellOpenAsUser(game, app.gamePath);
+    if (direct == UserNoShell) return false;
+    if (direct == UserOpened)
+        logLine(L"launch: no steam: handler; %s, as the signed-in user", game.c_str());
+    else
+        logLine(L"launch: no steam: handler; %s could not be opened: nothing started", game.c_str());
+    return true;
 }
 
 // The done sheet that Launch has just begun to close stays where it is and now tells the
@@ -139,8 +157,22 @@ void launchGame() {
             layerDirty = true;
             return;
         }
-    } else if (shellOpen(steamRunUrl) <= shellSucceeded && !app.gamePath.empty()) {
-        shellOpen(app.gamePath + L"\\" + gameExecutable, app.gamePath);
+    } else {
+        // The log says what was started: the player's report of "nothing happened" starts here.
+        const int steam = shellOpen(steamRunUrl);
+        if (steam > shellSucceeded) {
+            logLine(L"launch: the game through Steam (%s)", steamRunUrl);
+        } else if (app.gamePath.empty()) {
+            logLine(L"launch: steam: address not opened (%d) and no game folder: nothing started", steam);
+        } else {
+            const std::wstring game = app.gamePath + L"\\" + gameExecutable;
+            const int direct = shellOpen(game, app.gamePath);
+            if (direct > shellSucceeded)
+                logLine(L"launch: steam: address not opened (%d); started %s", steam, game.c_str());
+            else
+                logLine(L"launch: steam: address not opened (%d); %s did not start (%d): nothing started", steam,
+                        game.c_str(), direct);
+        }
     }
     app.closing = true;
     audioFadeOutAll();

@@ -9,7 +9,7 @@ void openSheet(int sheetId);
 void closeSheet();
 void showError(const std::string& key, const std::wstring& argument);
 // The sheet for an empty payload: "noPayload", or, started from inside a zip, "noPayloadZip"
-// with the folder that was searched.
+// with the folder that was searched, or, started in the game's folder, "noPayloadGame" with it.
 void showMissingPayload();
 void finishIntro();
 void chooseLanguage(UiLanguage language);

@@ -17,4 +17,10 @@ enum ExitCode : int {
     // Refused after reading, before any file was written: the game's archive is not the version a
     // delta of the patch updates.
     ExitWrongBase = 10,
+    // Refused before anything was written: the program is sealed, and the patch beside it is not
+    // the one it was signed with, or its signature no longer covers the program.
+    ExitPatchChanged = 11,
+    // Refused before anything beside the program was read: it lies in the game's folder, where
+    // nothing is the patch, or the folder chosen as the game's is the program's own.
+    ExitInGameFolder = 12,
 };

@@ -36,6 +36,8 @@ int refusalExitCode(PreflightVerdict verdict) {
     case PreflightNoSpace: return ExitNoSpace;
     case PreflightNoAccess: return ExitNoAccess;
     case PreflightBadChecksums: return ExitBadChecksums;
+    case PreflightPatchChanged: return ExitPatchChanged;
+    case PreflightInGameFolder: return ExitInGameFolder;
     }
     return ExitCannotStart;  // not a verdict the checks give
 }
@@ -100,11 +102,18 @@ void followInstall() {
     if (outcome.result == InstallRunning) return;
     allowSessionEnd();
 
-    // A close the user confirmed during this install closes the window now, whatever came of
-    // the install (it may have finished before the cancel was seen); it is not kept for the next.
+    // A close the user confirmed during this install closes the window now; it is not kept for
+    // the next. An install that finished before its worker saw the cancel is not closed on
+    // quietly, which would leave the player believing it was aborted: its done sheet says it is
+    // installed, and the player closes from there. (A window already on its way out after a
+    // launch or a relaunch closes regardless.)
     bool close = app.closeRequested;
     app.closeRequested = false;
     if (outcome.result == InstallSucceeded) {
+        if (close && !app.closing) {
+            logLine(L"close not done: the install finished before its cancel was seen");
+            close = false;
+        }
         openSheet(DoneSheet);
         if (unattended()) {
             app.exitCode = ExitInstalled;

@@ -141,7 +141,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
         return ExitCannotStart;
     }
 
-    app.payload = scanPayload(app.selfDir);
+    // Unpacked straight into the game's folder, the archives beside the program are the game's
+    // own: none is taken for the patch, so no later check can call one foreign or installed.
+    app.startedInGame = holdsGameExecutable(app.selfDir);
+    if (app.startedInGame) logLine(L"patch: none; %s lies beside the program", gameExeName);
+    app.payload = app.startedInGame ? Payload{} : scanPayload(app.selfDir);
     logLine(L"patch: %d files, %lld bytes", (int)app.payload.files.size(), (long long)app.payload.totalBytes);
 
     size_t introSize = 0;
@@ -176,9 +180,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
         }
     }
 
-    // Started from inside a zip there is nothing to install: that is said first, before the
-    // film and the language question, so the player goes to unpack the zip.
-    const bool zipStart = app.payload.files.empty() && app.startedInTemp;
+    // Started from inside a zip, or inside the game's folder, there is nothing to install: that
+    // is said first, before the film and the language question, so the player goes to unpack.
+    const bool zipStart = app.payload.files.empty() && (app.startedInTemp || app.startedInGame);
     bool skipIntro = options.elevated || !options.testInstall.empty() || zipStart;
     size_t musicSize = 0, introSoundSize = 0;
     const void* music = loadRcData(IDR_MUSIC, &musicSize);

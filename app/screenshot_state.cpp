@@ -17,6 +17,7 @@ const wchar_t examplePickedFolder[] = L"D:\\Steam\\steamapps";
 const wchar_t exampleDownloadsFolder[] = L"C:\\Users\\Player\\Downloads";
 const wchar_t exampleZipFolder[] =
     L"C:\\Users\\Player\\AppData\\Local\\Temp\\Temp1_VelnariPatch.zip\\VelnariPatch";
+const wchar_t exampleRepairedArchive[] = L"data.xp3";
 constexpr double exampleFraction = 0.63;
 constexpr double exampleSpeed = 432013312;  // 412 MiB/s
 constexpr double exampleIntroStart = 7.4;   // 2.6 s into the film
@@ -34,7 +35,11 @@ void mockInstall(int64_t bytesDone, InstallResult result, double shown) {
     job->result.store(result);
     app.installJob = job;
     app.installPhase = 1;
+    // As the poll would have left it; the panel draws from these alone.
+    app.stepBytes = app.payload.totalBytes;
+    app.stepFraction = app.payload.totalBytes > 0 ? (double)bytesDone / (double)app.payload.totalBytes : 1.0;
     app.shownFraction = shown;
+    if (result == InstallSucceeded) app.completionTime = screenshotClock;
 }
 
 // The folder that holds a path's last name; a path with no folder above stays as it is.
@@ -90,10 +95,20 @@ void applyScreenshotState(const std::wstring& state, const GameLocation& detecte
         app.installJob->checkTotalBytes.store(app.payload.totalBytes);
         app.installJob->checkBytesDone.store((int64_t)((double)app.payload.totalBytes * exampleFraction));
         app.installChecking = true;
+        app.stepFraction = exampleFraction;
         app.bytesPerSecond = exampleSpeed;
     } else if (state == L"complete") {
         mockInstall(app.payload.totalBytes, InstallSucceeded, 1.0);
     } else if (state == L"done") {
+        openSheet(DoneSheet);
+    } else if (state == L"donerepaired") {
+        // A reinstall that found the game's data.xp3 damaged and wrote it again.
+        app.doneKind = DoneRepaired;
+        app.doneRepaired = exampleRepairedArchive;
+        openSheet(DoneSheet);
+    } else if (state == L"donecurrent") {
+        // A reinstall that found every archive current and wrote nothing.
+        app.doneKind = DoneCurrent;
         openSheet(DoneSheet);
     } else if (state == L"donesteam") {
         // An elevated instance that found no unelevated shell to start the game.
@@ -104,6 +119,12 @@ void applyScreenshotState(const std::wstring& state, const GameLocation& detecte
     } else if (state == L"zip") {
         app.selfDir = exampleZipFolder;
         app.startedInTemp = true;
+        showMissingPayload();
+    } else if (state == L"ingame") {
+        // The patch unpacked straight into the game's folder: nothing there counts as the patch.
+        app.selfDir = exampleFoundFolder;
+        app.startedInGame = true;
+        app.payload = Payload{};
         showMissingPayload();
     } else if (state.compare(0, 6, L"error:") == 0) {
         // "error:KEY" or "error:KEY:ARGUMENT": any message of the retry form, as the player

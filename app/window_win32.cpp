@@ -2,6 +2,8 @@
 // a window here (capture, leave tracking, cursors, full screen, the close question).
 #include "app/window_win32.h"
 
+#include <cwchar>
+
 #include "app/close_rule.h"
 #include "app/handover_win32.h"
 #include "app/input.h"
@@ -10,6 +12,7 @@
 #include "app/taskbar_win32.h"
 #include "app/window_fit.h"
 #include "core/app_state.h"
+#include "core/log.h"
 #include "core/options.h"
 #include "core/platform.h"
 #include "install/install.h"
@@ -26,6 +29,45 @@ WINDOWPLACEMENT savedPlacement = {};
 
 // True while the close question is open, so a second request cannot stack another one.
 bool askingToClose = false;
+// Set when the question was taken back because the install ended while it was open.
+bool questionWithdrawn = false;
+
+// The message box runs its own message loop, which leaves the main loop (and its frames)
+// standing until it is answered. This timer, owned by the window and dispatched by that loop,
+// keeps the frames coming meanwhile: the install panel moves on behind the question, and the
+// install's end is seen and shown. The id is the window's own, beside closeTimer.
+constexpr UINT_PTR questionFrameTimer = 3;
+constexpr UINT questionFrameMs = 16;
+
+// The message box this thread shows over the window: a dialog of the system class, owned by it.
+struct BoxSearch {
+    HWND owner;
+    HWND box;
+};
+BOOL CALLBACK findQuestionBox(HWND candidate, LPARAM parameter) {
+    BoxSearch* search = (BoxSearch*)parameter;
+    wchar_t className[16] = {};
+    if (GetWindow(candidate, GW_OWNER) != search->owner || !GetClassNameW(candidate, className, 16) ||
+        wcscmp(className, L"#32770") != 0)
+        return TRUE;
+    search->box = candidate;
+    return FALSE;
+}
+
+// Ends the open question as if No had been pressed, marking it as taken back.
+void withdrawQuestion(HWND window) {
+    BoxSearch search = {window, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), findQuestionBox, (LPARAM)&search);
+    if (!search.box) return;
+    questionWithdrawn = true;
+    noteCloseQuestionWithdrawn();
+    EndDialog(search.box, IDNO);
+}
+
+void questionFrame(HWND window) {
+    renderFrame();
+    if (askingToClose && !questionWithdrawn && !closeQuestionStands()) withdrawQuestion(window);
+}
 
 float mouseX(LPARAM lParam) { return (float)(short)LOWORD(lParam); }
 float mouseY(LPARAM lParam) { return (float)(short)HIWORD(lParam); }
@@ -42,10 +84,16 @@ void handleClose(HWND window) {
     }
     if (askingToClose) return;
     askingToClose = true;
+    questionWithdrawn = false;
+    logLine(L"close question: asked");
+    SetTimer(window, questionFrameTimer, questionFrameMs, nullptr);
     int answer = MessageBoxW(window, uiText("quitInstalling"), uiText("winTitle"),
                              MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    KillTimer(window, questionFrameTimer);
     askingToClose = false;
-    if (answer == IDYES && confirmCloseDuringInstall()) DestroyWindow(window);
+    // Taken back: the frames have shown, or will show at once, how the install ended.
+    if (questionWithdrawn) return;
+    answerCloseQuestion(answer == IDYES);
 }
 
 }  // namespace
@@ -142,6 +190,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         break;
     case WM_TIMER:
+        if (wParam == questionFrameTimer) {
+            questionFrame(window);
+            return 0;
+        }
         if (wParam == closeTimer) {
             KillTimer(window, closeTimer);
             // Never under a running worker: it stops first, and its end closes the window.

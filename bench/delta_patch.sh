@@ -29,10 +29,19 @@
 # bench says how near each install comes to the hash alone (copy_engine.exe's figure, as
 # bench/install_speed.sh measures it) and so which bound the ratio hit.
 #
+# The program measured is the one players get, build/release/VelnariPatchSetup.exe (32-bit, run
+# by Wine's 32-bit side), and the hash's pace is that of the copy engine bench program of its
+# architecture (build/win-i686). The x86_64 build of the same sources (build/win-x86_64) installs
+# the same patches in the same rounds for comparison, from patch folders of its own (its own
+# program and SHA256SUMS, the same archive and delta), its figures under a heading of their own
+# and held to the same targets. Where the machine cannot run 32-bit code the harness falls back
+# to the x86_64 build; the bench names the program it ran and leaves the comparison out.
+#
 # --past-4gib instead proves, once, that an archive past 4 GiB is rebuilt byte-identical: an old
 # archive of 4.4 GiB (stored noise entries), a new one with edits near the start, in the middle
 # and past the 4 GiB mark and an insertion near the start, a zlib delta, one install, cmp. It
-# needs about 15 GB free beside the build tree, and prints its times and the load average.
+# needs about 15 GB free beside the build tree, and prints its times and the load average; the
+# x86_64 build makes the same install after the shipped program.
 #
 #   bash bench/delta_patch.sh [build-dir]               (after scripts/build.sh)
 #   bash bench/delta_patch.sh --past-4gib [build-dir]
@@ -41,6 +50,10 @@
 # KEEP_ARTIFACTS=1 keeps the installers' logs in build/harness/artifacts/bench_delta_patch (a
 # failed run always keeps them).
 set -uo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 past_4gib=0
 if [ "${1:-}" = --past-4gib ]; then
@@ -72,14 +85,34 @@ start_own_screen 1920x1080 || fail "no free X display"
 hdiffz="$VELNARI_BUILD/tools/hdiffz"
 [ -x "$hdiffz" ] || fail "no $hdiffz: run scripts/build.sh"
 game="$work/game"
-whole="$work/whole"
-delta="$work/delta"
-mkdir -p "$game" "$whole" "$delta"
+mkdir -p "$game"
 echo stub > "$game/Velnari.exe"
-# The program as built when the bench started: a rebuild during the run does not change it.
-cp "$VELNARI_EXE" "$whole/"
-cp "$VELNARI_EXE" "$delta/"
-exe_info="$(realpath --relative-to=. "$VELNARI_EXE") of $(date -r "$VELNARI_EXE" '+%F %T'), tree at $(git log -1 --format=%h)$(git diff --quiet HEAD -- install app core 2>/dev/null || echo ' with local changes')"
+# The programs of the run, each with its two patch folders (whole[program], delta[program]) and
+# its tree of bench programs: "shipped" is the program under test (the 32-bit build, or the x86_64
+# one where the harness fell back to it), "x86_64" the comparison.
+declare -A whole delta tree heading
+programs=(shipped)
+tree[shipped]=$VELNARI_EXE_TREE
+heading[shipped]="$(realpath --relative-to=. "$VELNARI_EXE") ($VELNARI_EXE_KIND)"
+x86_64_exe="$VELNARI_WIN64/VelnariPatchSetup.exe"
+if [ "$(realpath "$VELNARI_EXE")" != "$(realpath "$x86_64_exe")" ]; then
+    programs+=(x86_64)
+    tree[x86_64]=$VELNARI_WIN64
+    heading[x86_64]="$(realpath --relative-to=. "$x86_64_exe") (the x86_64 build, for comparison)"
+fi
+tree_info="tree at $(git log -1 --format=%h)$(git diff --quiet HEAD -- install app core 2>/dev/null || echo ' with local changes')"
+for prog in "${programs[@]}"; do
+    suffix=${prog/#shipped/}
+    whole[$prog]="$work/whole${suffix:+-$suffix}"
+    delta[$prog]="$work/delta${suffix:+-$suffix}"
+    exe=$VELNARI_EXE
+    [ "$prog" = x86_64 ] && exe=$x86_64_exe
+    mkdir -p "${whole[$prog]}" "${delta[$prog]}"
+    # The program as built when the bench started: a rebuild during the run does not change it.
+    cp "$exe" "${whole[$prog]}/"
+    cp "$exe" "${delta[$prog]}/"
+    heading[$prog]="${heading[$prog]} of $(date -r "$exe" '+%F %T')"
+done
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
@@ -121,16 +154,29 @@ run_hdiffz() { # old new delta option...
     DIFF_KB=$(awk -F': ' '/Maximum resident set size/ { print $2 }' <<<"$report")
 }
 
-# The patch folders as the publisher ships them.
+# The patch folders as the publisher ships them, one pair for each program: the archive and the
+# delta are the same file in each (second names), the program and SHA256SUMS their own.
 write_whole_patch() { # new-archive
-    ln -f "$1" "$whole/data.xp3" 2>/dev/null || cp "$1" "$whole/data.xp3"
-    (cd "$whole" && sha256sum -b VelnariPatchSetup.exe data.xp3 > SHA256SUMS)
+    local prog dir
+    for prog in "${programs[@]}"; do
+        dir=${whole[$prog]}
+        ln -f "$1" "$dir/data.xp3" 2>/dev/null || cp "$1" "$dir/data.xp3"
+        (cd "$dir" && sha256sum -b VelnariPatchSetup.exe data.xp3 > SHA256SUMS)
+    done
 }
 write_delta_patch() { # old new delta-file
-    cp "$3" "$delta/data.xp3.delta"
+    local prog dir first=${delta[shipped]}
+    cp "$3" "$first/data.xp3.delta"
     printf 'velnari-patch 1\ndata.xp3\t%s\t%s\t%s\t%s\tdata.xp3.delta\n' \
-        "$(size_of "$2")" "$(digest "$2")" "$(size_of "$1")" "$(digest "$1")" > "$delta/PATCHLIST"
-    (cd "$delta" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta > SHA256SUMS)
+        "$(size_of "$2")" "$(digest "$2")" "$(size_of "$1")" "$(digest "$1")" > "$first/PATCHLIST"
+    for prog in "${programs[@]}"; do
+        dir=${delta[$prog]}
+        if [ "$dir" != "$first" ]; then
+            ln -f "$first/data.xp3.delta" "$dir/data.xp3.delta" 2>/dev/null || cp "$first/data.xp3.delta" "$dir/"
+            cp "$first/PATCHLIST" "$dir/"
+        fi
+        (cd "$dir" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta > SHA256SUMS)
+    done
 }
 
 # The Windows process of the program started from a folder: under Wine its command line starts
@@ -138,7 +184,7 @@ write_delta_patch() { # old new delta-file
 program_pid() { # folder
     local p first
     for p in $(pgrep -f 'VelnariPatchSetup\.exe'); do
-        first=$(tr '\0' '\n' < "/proc/$p/cmdline" 2>/dev/null | head -n 1)
+        first=$(tr '\0' '\n' 2>/dev/null < "/proc/$p/cmdline" | head -n 1)
         [ "$first" = "$(winpath "$1")\\VelnariPatchSetup.exe" ] && { echo "$p"; return 0; }
     done
     return 1
@@ -147,8 +193,12 @@ program_pid() { # folder
 # One test install from a patch folder, started minimised. Sets RUN_SECONDS (start to exit),
 # RUN_LOG_SECONDS (the log's "install ->" to "installed data.xp3"), RUN_CODE, RUN_HWM_KB and RUN_ANON_KB.
 # Polling reads /proc with the shell's own read: no process is started every 50 ms.
+# With sample_space=1, bench/address_space_win32.cpp also watches the program's address space
+# (as bench/address_space.sh does) and RUN_SPACE holds its peaks.
+sample_space=0
 run_install() { # folder [timeout-seconds]
-    local folder=$1 limit=${2:-900} t0 starter pid="" key value rest hwm=0 anon=0 polls=0
+    local folder=$1 limit=${2:-900} t0 starter pid="" key value rest hwm=0 anon=0 polls=0 sampler=""
+    RUN_SPACE=
     : > "$(log_file)" 2>/dev/null
     t0=$(now)
     WINEDEBUG=-all wine start /wait /min /unix "$folder/VelnariPatchSetup.exe" --silent --test-install \
@@ -156,6 +206,10 @@ run_install() { # folder [timeout-seconds]
     starter=$!
     while kill -0 "$starter" 2>/dev/null; do
         [ -n "$pid" ] || pid=$(program_pid "$folder")
+        if [ -n "$pid" ] && [ "$sample_space" = 1 ] && [ -z "$sampler" ]; then
+            wine "$VELNARI_EXE_TREE/address_space.exe" VelnariPatchSetup.exe 250 "$pid" 4096 >"$TEST_ARTIFACTS/space.txt" 2>&1 &
+            sampler=$!
+        fi
         if [ -n "$pid" ]; then
             { while read -r key value rest; do
                 case $key in
@@ -174,6 +228,13 @@ run_install() { # folder [timeout-seconds]
     done
     wait "$starter"
     RUN_CODE=$?
+    if [ -n "$sampler" ]; then
+        for polls in $(seq 100); do kill -0 "$sampler" 2>/dev/null && sleep 0.1; done
+        kill "$sampler" 2>/dev/null
+        wait "$sampler" 2>/dev/null
+        RUN_SPACE=$(tr -d '\r' < "$TEST_ARTIFACTS/space.txt" | awk '{ v[$1] = $2 } END {
+            printf "of %s MiB at most %s MiB taken, at least %s MiB left (largest free block %s MiB); Windows: committed %s MiB (private %s), in use %s MiB; VmPeak %s MiB", v["limit_mib"], v["taken_mib"], v["left_mib"], v["largest_free_mib"], v["committed_mib"], v["private_mib"], v["in_use_mib"], v["vm_peak_mib"] }')
+    fi
     RUN_SECONDS=$(elapsed "$t0" "$(now)")
     RUN_HWM_KB=$hwm
     RUN_ANON_KB=$anon
@@ -221,12 +282,13 @@ install_from() { # folder old-archive what [timeout-seconds [link]]
     fail "$3: killed from outside five times"
 }
 
-# Wine's SHA-256 alone (MiB/s, data in memory, one thread), from the copy engine bench program.
-hash_rate() {
+# Wine's SHA-256 alone (MiB/s, data in memory, one thread), from the copy engine bench program of
+# the program's architecture (its Wine side has its own bcrypt).
+hash_rate() { # program
     local scratch="$work/hash-probe"
     mkdir -p "$scratch/out"
     head -c 1M /dev/zero > "$scratch/probe.xp3"
-    wine "$VELNARI_WIN64/copy_engine.exe" "$(winpath "$scratch/out")" "$(winpath "$scratch/probe.xp3")" |
+    wine "${tree[$1]}/copy_engine.exe" "$(winpath "$scratch/out")" "$(winpath "$scratch/probe.xp3")" |
         tr -d '\r' | awk '$1 == "sha256" { print $2 }'
     rm -rf "$scratch"
 }
@@ -251,13 +313,24 @@ past_4gib_proof() {
     write_delta_patch "$work/old.xp3" "$work/new.xp3" "$work/data.xp3.delta"
     rm -f "$work/data.xp3.delta"
     sync -- "$work/old.xp3" "$work/new.xp3"
-    echo "load average before the install: $(load_note)"
-    install_from "$delta" "$work/old.xp3" "install past 4 GiB" 3600 link
-    echo "install: exit code $RUN_CODE in $RUN_SECONDS s (the log's install ${RUN_LOG_SECONDS:-?} s), peak memory $((RUN_HWM_KB / 1024)) MiB"
-    check_install "install past 4 GiB" "$work/new.xp3"
-    grep -aq '  rebuilt data.xp3 from data.xp3.delta' "$(log_file)" || fail "the log does not say data.xp3 was rebuilt"
-    echo "result: data.xp3 ($(size_of "$game/data.xp3") bytes) rebuilt byte-identical to the new archive;" \
-        "load average after: $(load_note)"
+    local prog what
+    for prog in "${programs[@]}"; do
+        what="install past 4 GiB"
+        [ "$prog" = x86_64 ] && what="$what by the x86_64 build"
+        echo "program: ${heading[$prog]}"
+        echo "load average before the install: $(load_note)"
+        # The address space is the shipped 32-bit program's question.
+        sample_space=0
+        [ "$prog" = x86_64 ] || sample_space=1
+        install_from "${delta[$prog]}" "$work/old.xp3" "$what" 3600 link
+        echo "install: exit code $RUN_CODE in $RUN_SECONDS s (the log's install ${RUN_LOG_SECONDS:-?} s), peak memory $((RUN_HWM_KB / 1024)) MiB"
+        [ "$sample_space" = 1 ] && echo "address space: $RUN_SPACE"
+        check_install "$what" "$work/new.xp3"
+        grep -aq '  rebuilt data.xp3 from data.xp3.delta' "$(log_file)" || fail "$what: the log does not say data.xp3 was rebuilt"
+        echo "result: data.xp3 ($(size_of "$game/data.xp3") bytes) rebuilt byte-identical to the new archive;" \
+            "load average after: $(load_note)"
+    done
+    sample_space=0
 }
 
 if [ "$past_4gib" = 1 ]; then
@@ -266,7 +339,8 @@ if [ "$past_4gib" = 1 ]; then
 fi
 
 echo "$(nproc) cores; load average at the start: $(load_note)"
-echo "installer: $exe_info"
+for prog in "${programs[@]}"; do echo "installer: ${heading[$prog]}"; done
+echo "($tree_info; the hash alone from $(realpath --relative-to=. "${tree[shipped]}")/copy_engine.exe)"
 t0=$(now)
 made=$(python3 bench/make_archive_pair.py --target-mib "${VELNARI_BENCH_MIB:-330}" "$work/old.xp3" "$work/new.xp3") ||
     fail "the generator failed"
@@ -295,45 +369,51 @@ sync
 wineserver -p  # one warm wineserver for every Windows program of the run
 
 runs=${VELNARI_BENCH_RUNS:-3}
-best_whole="" best_delta="" best_whole_log="" best_delta_log="" hwm_whole=0 hwm_delta=0 anon_whole=0 anon_delta=0
-best_hash=0 loads=""
+# Per program and kind of patch (keys "program:whole", "program:delta"): the best times to the
+# exit and in the log, the highest peaks; per program the best hash rate.
+declare -A best best_log hwm anon best_hash
+loads=""
 for run in $(seq "$runs"); do
     settle
     round_load=$(load_note)
     loads="$loads${loads:+; }$round_load"
     echo "round $run: load average $round_load"
-    rate=$(hash_rate)
-    best_hash=$(maximum "$best_hash" "${rate:-0}")
-    # Each round the other kind goes first, so a drift of the machine's pace falls on both.
+    # Each round the other kind goes first, and the other program, so a drift of the machine's
+    # pace falls on all.
     if [ $((run % 2)) = 1 ]; then order="whole delta"; else order="delta whole"; fi
-    for kind in $order; do
-        if [ "$kind" = whole ]; then
-            install_from "$whole" "$work/old.xp3" "whole install, round $run"
-            check_install "whole install, round $run" "$work/new.xp3"
-            best_whole=$(minimum "$best_whole" "$RUN_SECONDS")
-            best_whole_log=$(minimum "$best_whole_log" "$RUN_LOG_SECONDS")
-            hwm_whole=$(maximum "$hwm_whole" "$RUN_HWM_KB")
-            anon_whole=$(maximum "$anon_whole" "$RUN_ANON_KB")
-        else
-            install_from "$delta" "$work/old.xp3" "delta install, round $run"
-            check_install "delta install, round $run" "$work/new.xp3"
-            grep -aq '  rebuilt data.xp3 from data.xp3.delta' "$(log_file)" || fail "delta install, round $run: no \"rebuilt\" line"
-            best_delta=$(minimum "$best_delta" "$RUN_SECONDS")
-            best_delta_log=$(minimum "$best_delta_log" "$RUN_LOG_SECONDS")
-            hwm_delta=$(maximum "$hwm_delta" "$RUN_HWM_KB")
-            anon_delta=$(maximum "$anon_delta" "$RUN_ANON_KB")
-        fi
-        echo "  $kind: exit $RUN_CODE, ${RUN_SECONDS} s to the exit (install ${RUN_LOG_SECONDS} s in the log)," \
-            "peak $((RUN_HWM_KB / 1024)) MiB (anonymous $((RUN_ANON_KB / 1024)) MiB), data.xp3 identical"
+    prog_order="${programs[*]}"
+    [ $((run % 2)) = 0 ] && prog_order=$(printf '%s\n' "${programs[@]}" | tac | tr '\n' ' ')
+    for prog in $prog_order; do
+        rate=$(hash_rate "$prog")
+        best_hash[$prog]=$(maximum "${best_hash[$prog]:-0}" "${rate:-0}")
+        name=""
+        [ "$prog" = x86_64 ] && name=" (x86_64 build)"
+        for kind in $order; do
+            what="$kind install$name, round $run"
+            if [ "$kind" = whole ]; then
+                install_from "${whole[$prog]}" "$work/old.xp3" "$what"
+                check_install "$what" "$work/new.xp3"
+            else
+                install_from "${delta[$prog]}" "$work/old.xp3" "$what"
+                check_install "$what" "$work/new.xp3"
+                grep -aq '  rebuilt data.xp3 from data.xp3.delta' "$(log_file)" || fail "$what: no \"rebuilt\" line"
+            fi
+            best[$prog:$kind]=$(minimum "${best[$prog:$kind]:-}" "$RUN_SECONDS")
+            best_log[$prog:$kind]=$(minimum "${best_log[$prog:$kind]:-}" "$RUN_LOG_SECONDS")
+            hwm[$prog:$kind]=$(maximum "${hwm[$prog:$kind]:-0}" "$RUN_HWM_KB")
+            anon[$prog:$kind]=$(maximum "${anon[$prog:$kind]:-0}" "$RUN_ANON_KB")
+            echo "  $kind$name: exit $RUN_CODE, ${RUN_SECONDS} s to the exit (install ${RUN_LOG_SECONDS} s in the log)," \
+                "peak $((RUN_HWM_KB / 1024)) MiB (anonymous $((RUN_ANON_KB / 1024)) MiB), data.xp3 identical"
+        done
+        echo "  SHA-256 alone$name ${rate:-?} MiB/s"
     done
-    echo "  SHA-256 alone ${rate:-?} MiB/s"
 done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { # value op target
     awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = (op == "<=") ? v <= t : v >= t; printf "target %s %s: %s", op, t, ok ? "met" : "NOT met" }'
 }
-delta_bytes=$(size_of "$delta/data.xp3.delta")
+delta_bytes=$(size_of "${delta[shipped]}/data.xp3.delta")
 echo
 echo "archives: old $old_bytes bytes ($pair_old_entries entries), new $new_bytes bytes ($pair_new_entries entries:" \
     "$pair_edited edited, $pair_inserted inserted, $pair_removed removed)"
@@ -350,27 +430,42 @@ echo
 echo "install with --test-install, started minimised, best of $runs; load average at each round's start: $loads;" \
     "now: $(load_note)"
 [ "$killed_runs" -gt 0 ] && echo "  ($killed_runs installs were killed from outside during the rounds and run again)"
-printf "  %-7s %8.3f s to the exit, %8.3f s in the log, peak memory %5d MiB (anonymous %d MiB)\n" \
-    whole "$best_whole" "$best_whole_log" $((hwm_whole / 1024)) $((anon_whole / 1024))
-printf "  %-7s %8.3f s to the exit, %8.3f s in the log, peak memory %5d MiB (anonymous %d MiB)\n" \
-    delta "$best_delta" "$best_delta_log" $((hwm_delta / 1024)) $((anon_delta / 1024))
-r=$(ratio "$best_whole" "$best_delta")
-r_log=$(ratio "$best_whole_log" "$best_delta_log")
-echo "  whole / delta, times to the exit: $r ($(verdict "$r" ">=" 0.5)); the log's install times: $r_log ($(verdict "$r_log" ">=" 0.5))"
-hash_whole=$(awk -v b="$new_bytes" -v h="$best_hash" 'BEGIN { printf "%.3f", b / 1048576 / h }')
-hash_delta=$(awk -v b="$((old_bytes + new_bytes + delta_bytes))" -v h="$best_hash" 'BEGIN { printf "%.3f", b / 1048576 / h }')
-bound=$(ratio "$hash_whole" "$hash_delta")
-echo "  SHA-256 alone (Wine's bcrypt, best of the rounds): $best_hash MiB/s: the new archive takes it ${hash_whole} s," \
-    "old + new + delta ${hash_delta} s; at the hash's pace whole / delta is $bound"
-pace_whole=$(ratio "$hash_whole" "$best_whole_log")
-pace_delta=$(ratio "$hash_delta" "$best_delta_log")
-echo "  the log's install times against the hash alone of what each hashes: whole $pace_whole, delta $pace_delta (1 = the hash's pace)"
-# Where the ratio of the log's times stands against what the hash alone allows: at it, the delta
-# costs no more than its extra hashing, and Wine's SHA-256 is the bound it hit.
-awk -v r="$r_log" -v b="$bound" -v w="$pace_whole" -v d="$pace_delta" 'BEGIN {
-    share = r / b
-    if (share >= 0.95) printf "  bound: %.3f is %.0f %% of the %.3f the hash alone allows: the figure hit Wine'"'"'s SHA-256 bound (the installs go at %.0f %% and %.0f %% of the hash alone)\n", r, share * 100, b, w * 100, d * 100
-    else printf "  bound: %.3f is %.0f %% of the %.3f the hash alone allows: the delta install loses more than its extra hashing (the installs go at %.0f %% and %.0f %% of the hash alone)\n", r, share * 100, b, w * 100, d * 100 }'
-diff_mb=$(awk -v a="$hwm_delta" -v b="$hwm_whole" 'BEGIN { printf "%.1f", (a - b) * 1024 / 1e6 }')
-echo "  peak memory: delta $(awk -v k="$hwm_delta" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB, whole" \
-    "$(awk -v k="$hwm_whole" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB: delta $diff_mb MB more ($(verdict "$diff_mb" "<=" 64))"
+# The figures of one program, each held to the targets.
+report() { # program
+    local p=$1 r r_log hash_whole hash_delta bound pace_whole pace_delta diff_mb
+    echo "${heading[$p]}:"
+    printf "  %-7s %8.3f s to the exit, %8.3f s in the log, peak memory %5d MiB (anonymous %d MiB)\n" \
+        whole "${best[$p:whole]}" "${best_log[$p:whole]}" $((hwm[$p:whole] / 1024)) $((anon[$p:whole] / 1024))
+    printf "  %-7s %8.3f s to the exit, %8.3f s in the log, peak memory %5d MiB (anonymous %d MiB)\n" \
+        delta "${best[$p:delta]}" "${best_log[$p:delta]}" $((hwm[$p:delta] / 1024)) $((anon[$p:delta] / 1024))
+    r=$(ratio "${best[$p:whole]}" "${best[$p:delta]}")
+    r_log=$(ratio "${best_log[$p:whole]}" "${best_log[$p:delta]}")
+    echo "  whole / delta, times to the exit: $r ($(verdict "$r" ">=" 0.5)); the log's install times: $r_log ($(verdict "$r_log" ">=" 0.5))"
+    hash_whole=$(awk -v b="$new_bytes" -v h="${best_hash[$p]}" 'BEGIN { printf "%.3f", b / 1048576 / h }')
+    hash_delta=$(awk -v b="$((old_bytes + new_bytes + delta_bytes))" -v h="${best_hash[$p]}" 'BEGIN { printf "%.3f", b / 1048576 / h }')
+    bound=$(ratio "$hash_whole" "$hash_delta")
+    echo "  SHA-256 alone (Wine's bcrypt, $(realpath --relative-to=. "${tree[$p]}")/copy_engine.exe, best of the rounds):" \
+        "${best_hash[$p]} MiB/s: the new archive takes it ${hash_whole} s, old + new + delta ${hash_delta} s;" \
+        "at the hash's pace whole / delta is $bound"
+    pace_whole=$(ratio "$hash_whole" "${best_log[$p:whole]}")
+    pace_delta=$(ratio "$hash_delta" "${best_log[$p:delta]}")
+    echo "  the log's install times against the hash alone of what each hashes: whole $pace_whole, delta $pace_delta (1 = the hash's pace)"
+    # Where the ratio of the log's times stands against what the hash alone allows: at it, the
+    # delta costs no more than its extra hashing, and Wine's SHA-256 is the bound it hit.
+    awk -v r="$r_log" -v b="$bound" -v w="$pace_whole" -v d="$pace_delta" 'BEGIN {
+        share = r / b
+        if (share >= 0.95) printf "  bound: %.3f is %.0f %% of the %.3f the hash alone allows: the figure hit Wine'"'"'s SHA-256 bound (the installs go at %.0f %% and %.0f %% of the hash alone)\n", r, share * 100, b, w * 100, d * 100
+        else printf "  bound: %.3f is %.0f %% of the %.3f the hash alone allows: the delta install loses more than its extra hashing (the installs go at %.0f %% and %.0f %% of the hash alone)\n", r, share * 100, b, w * 100, d * 100 }'
+    diff_mb=$(awk -v a="${hwm[$p:delta]}" -v b="${hwm[$p:whole]}" 'BEGIN { printf "%.1f", (a - b) * 1024 / 1e6 }')
+    echo "  peak memory: delta $(awk -v k="${hwm[$p:delta]}" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB, whole" \
+        "$(awk -v k="${hwm[$p:whole]}" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB: delta $diff_mb MB more ($(verdict "$diff_mb" "<=" 64))"
+}
+for prog in "${programs[@]}"; do report "$prog"; done
+if [ "${#programs[@]}" -gt 1 ]; then
+    echo "shipped against x86_64 (above 1, the shipped program is the faster or the smaller):"
+    for kind in whole delta; do
+        echo "  $kind: times to the exit $(ratio "${best[x86_64:$kind]}" "${best[shipped:$kind]}")," \
+            "the log's install times $(ratio "${best_log[x86_64:$kind]}" "${best_log[shipped:$kind]}")," \
+            "peak memory $(ratio "${hwm[x86_64:$kind]}" "${hwm[shipped:$kind]}")"
+    done
+fi

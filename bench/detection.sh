@@ -5,6 +5,10 @@
 # same disk, measured in the same run, as the reference.
 # Usage: bench/detection.sh [build-dir]
 set -uo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 export VELNARI_BUILD=$(cd "${1:-build}" && pwd)
 bash tests/harness/setup.sh "$VELNARI_BUILD" >/dev/null

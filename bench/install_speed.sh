@@ -42,9 +42,23 @@
 # There CopyFileExW comes out ahead of cp+sync and the installer: under Wine on ext4 its copies
 # start going to the disk while the next archive is read, where the other two write theirs out
 # at the flush that follows.
+#
+# The program measured is the one players get, build/release/VelnariPatchSetup.exe (32-bit, run
+# by Wine's 32-bit side), and the bench programs beside it (the copy engine alone, CopyFileExW,
+# the frame cost) are that architecture's, from build/win-i686: every row and target without a
+# prefix is the shipped program's. The x86_64 build of the same sources (build/win-x86_64) runs in
+# the same rounds for comparison, in a folder of its own holding the same archives (second names,
+# no copy): its rows start with "x86_64", its CopyFileExW row is its own architecture's, and its
+# ratios are to the same cp+sync and the shipped architecture's CopyFileExW. Where the machine
+# cannot run 32-bit code the harness falls back to the x86_64 build, the bench says so in its
+# first line and the comparison is left out.
 #   bash bench/install_speed.sh [build-dir]     (after scripts/build.sh)
 #   VELNARI_BENCH_MIB=512 VELNARI_BENCH_RUNS=1 bash bench/install_speed.sh   (a quick look)
 set -uo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 export VELNARI_BUILD=$(realpath "${1:-build}")
 bash tests/harness/setup.sh "$VELNARI_BUILD" >/dev/null || exit 1
@@ -56,17 +70,36 @@ dist="$root/dist"
 game="$root/game"
 ref="$root/reference"
 mkdir -p "$dist" "$game" "$ref"
-engine="$VELNARI_WIN64/copy_engine.exe"
-system_copy="$VELNARI_WIN64/system_copy.exe"
-# The folder as Windows names it on drive C:, which start.exe passes on to the program.
-dist_on_c="C:$(echo "${dist#"$WINEPREFIX"/drive_c}" | sed 's|/|\\|g')"
+# The programs of the run, each with its folder and bench programs: "shipped" is the program under
+# test (the 32-bit build, or the x86_64 one where the harness fell back to it), "x86_64" the
+# comparison.
+declare -A folder tree label
+kinds=(shipped)
+folder[shipped]=$dist
+tree[shipped]=$VELNARI_EXE_TREE
+label[shipped]=""
+x86_64_exe="$VELNARI_WIN64/VelnariPatchSetup.exe"
+if [ "$(realpath "$VELNARI_EXE")" != "$(realpath "$x86_64_exe")" ]; then
+    kinds+=(x86_64)
+    folder[x86_64]="$root/dist-x86_64"
+    tree[x86_64]=$VELNARI_WIN64
+    label[x86_64]="x86_64 "
+    mkdir -p "${folder[x86_64]}"
+    cp "$x86_64_exe" "${folder[x86_64]}/"
+fi
 cp "$VELNARI_EXE" "$dist/"
 echo stub > "$game/Velnari.exe"
 mib=${VELNARI_BENCH_MIB:-2048}
 echo "making $mib MiB of archives..."
 for i in 1 2 3 4; do head -c $((mib / 4))M /dev/urandom > "$dist/data$i.xp3"; done
+[ -n "${folder[x86_64]:-}" ] && ln "$dist"/*.xp3 "${folder[x86_64]}/"
 bytes=$(cat "$dist"/*.xp3 | wc -c)
 files=$(ls "$dist"/*.xp3 | wc -l)
+echo "program: $(realpath --relative-to=. "$VELNARI_EXE") ($VELNARI_EXE_KIND), bench programs from" \
+    "$(realpath --relative-to=. "${tree[shipped]}")"
+[ -n "${folder[x86_64]:-}" ] && echo "compared with: $(realpath --relative-to=. "$x86_64_exe")" \
+    "(the x86_64 build), bench programs from $(realpath --relative-to=. "$VELNARI_WIN64"); rows \"x86_64 ...\""
+[ -n "${folder[x86_64]:-}" ] || echo "no comparison with the x86_64 build: it is the program under test here"
 # Kept aside and put beside the installer only for the run with the list.
 (cd "$dist" && sha256sum -b -- *.xp3) > "$root/SHA256SUMS"
 sync
@@ -159,10 +192,14 @@ watch_install() {
 }
 
 # One test install; $1 = started (minimised from the start), minimised (once shown), shown,
-# listed (shown, with SHA256SUMS) or started-listed (minimised from the start, with SHA256SUMS).
-# Prints the copy seconds and those of the sync after it, or fails.
+# listed (shown, with SHA256SUMS) or started-listed (minimised from the start, with SHA256SUMS);
+# $2 = the program (shipped or x86_64). Prints the copy seconds and those of the sync after it,
+# or fails.
 install_once() {
-    local mode=$1 helper=""
+    local mode=$1 kind=$2 helper=""
+    local dist=${folder[$kind]}
+    # The folder as Windows names it on drive C:, which start.exe passes on to the program.
+    local dist_on_c="C:$(echo "${dist#"$WINEPREFIX"/drive_c}" | sed 's|/|\\|g')"
     : > "$(log_file)"
     rm -f "$dist/SHA256SUMS"
     [[ "$mode" == *listed ]] && cp "$root/SHA256SUMS" "$dist/"
@@ -187,11 +224,12 @@ install_once() {
     # when start.exe started it).
     local pid="" p
     for p in $(pgrep -f VelnariPatchSetup); do
-        tr '\0' ' ' < "/proc/$p/cmdline" 2>/dev/null |
+        tr '\0' ' ' 2>/dev/null < "/proc/$p/cmdline" |
             grep -qF -e "$dist/VelnariPatchSetup.exe" -e "$dist_on_c\\VelnariPatchSetup.exe" && pid=$p
     done
     [ -n "$pid" ] || fail "installer did not start"
-    watch_install "$pid" "$mode" >> "$TEST_ARTIFACTS/threads.txt" || fail "install failed"
+    watch_install "$pid" "$mode${label[$kind]:+ (x86_64 build)}" >> "$TEST_ARTIFACTS/threads.txt" ||
+        fail "install failed (${label[$kind]:-shipped }program, $mode)"
     local synced
     synced=$(sync_seconds "$game")
 
@@ -235,15 +273,23 @@ wait_quiet() {
 }
 
 runs=${VELNARI_BENCH_RUNS:-3}
-best_cp="" best_dd="" best_system="" best_each="" best_engine="" best_started="" best_min="" best_shown="" best_listed="" best_started_listed="" best_hash=0
+best_cp="" best_dd=""
+# Best of the rounds per program: best[kind:row] seconds, hash_mibs[kind] MiB/s.
+declare -A best hash_mibs
+keep() { best[$1]=$(minimum "${best[$1]:-}" "$2"); }
 loads=""
 args=()
 for f in "$dist"/*.xp3; do args+=("$(winpath "$f")"); done
+modes="started minimised shown listed started-listed"
 echo "$(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq "$runs"); do
     wait_quiet
     load=$(cut -d' ' -f1 /proc/loadavg)
     loads="$loads${loads:+, }$load"
+    # Each round the other program goes first at every step, so a drift of the machine's pace
+    # falls on both.
+    order="${kinds[*]}"
+    [ $((run % 2)) = 0 ] && order=$(printf '%s\n' "${kinds[@]}" | tac | tr '\n' ' ')
     clear_targets
     t0=$(now)
     cp "$dist"/*.xp3 "$ref/" && sync -- "$ref"/*.xp3
@@ -254,99 +300,129 @@ for run in $(seq "$runs"); do
     for f in "$dist"/*.xp3; do dd if="$f" of="$ref/$(basename "$f")" bs=8M status=none || fail "dd failed"; done
     sync -- "$ref"/*.xp3
     dd_s=$(elapsed "$t0" "$(now)")
+    summary="cp+sync ${cp_s}s, dd+sync ${dd_s}s"
+    best_cp=$(minimum "$best_cp" "$cp_s")
+    best_dd=$(minimum "$best_dd" "$dd_s")
 
+    declare -A got=()
+    for kind in $order; do
+        clear_targets
+        got[$kind:system]=$(windows_copy "${tree[$kind]}/system_copy.exe" copy "$ref" "${args[@]}") ||
+            fail "CopyFileExW run failed (${tree[$kind]})"
+        for f in "$dist"/*.xp3; do cmp -s "$f" "$ref/$(basename "$f")" || fail "CopyFileExW: $(basename "$f") differs"; done
+    done
+    # CopyFileExW with each copy flushed, only the shipped architecture's: the engine's yardstick.
     clear_targets
-    system_s=$(windows_copy "$system_copy" copy "$ref" "${args[@]}") || fail "CopyFileExW run failed"
-    for f in "$dist"/*.xp3; do cmp -s "$f" "$ref/$(basename "$f")" || fail "CopyFileExW: $(basename "$f") differs"; done
+    got[shipped:each]=$(windows_copy "${tree[shipped]}/system_copy.exe" copy "$ref" --flush-each "${args[@]}") ||
+        fail "CopyFileExW run failed"
 
-    clear_targets
-    each_s=$(windows_copy "$system_copy" copy "$ref" --flush-each "${args[@]}") || fail "CopyFileExW run failed"
+    for kind in $order; do
+        clear_targets
+        engine_out=$(windows_copy "${tree[$kind]}/copy_engine.exe" engine "$ref" "${args[@]}") ||
+            fail "copy engine run failed (${tree[$kind]})"
+        for f in "$dist"/*.xp3; do cmp -s "$f" "$ref/$(basename "$f")" || fail "engine: $(basename "$f") differs"; done
+        got[$kind:engine]=$(echo "$engine_out" | head -n 1)
+        hash_rate=$(echo "$engine_out" | awk '$1 == "sha256" { print $2 }')
+        hash_mibs[$kind]=$(awk -v a="${hash_mibs[$kind]:-0}" -v b="${hash_rate:-0}" 'BEGIN { print (b > a) ? b : a }')
+    done
 
-    clear_targets
-    engine_out=$(windows_copy "$engine" engine "$ref" "${args[@]}") || fail "copy engine run failed"
-    for f in "$dist"/*.xp3; do cmp -s "$f" "$ref/$(basename "$f")" || fail "engine: $(basename "$f") differs"; done
-    engine_s=$(echo "$engine_out" | head -n 1)
-    hash_rate=$(echo "$engine_out" | awk '$1 == "sha256" { print $2 }')
-    best_hash=$(awk -v a="$best_hash" -v b="${hash_rate:-0}" 'BEGIN { print (b > a) ? b : a }')
-
-    clear_targets
-    started_s=$(install_once started) || exit 1
-
-    clear_targets
-    min_s=$(install_once minimised) || exit 1
-
-    clear_targets
-    shown_s=$(install_once shown) || exit 1
-
-    clear_targets
-    listed_s=$(install_once listed) || exit 1
-
-    clear_targets
-    started_listed_s=$(install_once started-listed) || exit 1
+    for mode in $modes; do
+        for kind in $order; do
+            clear_targets
+            got[$kind:$mode]=$(install_once "$mode" "$kind") || exit 1
+        done
+    done
     cat "$TEST_ARTIFACTS/threads.txt"
     rm -f "$TEST_ARTIFACTS/threads.txt"
 
-    echo "run $run (load $load, after $(cut -d' ' -f1 /proc/loadavg)): cp+sync ${cp_s}s, dd+sync ${dd_s}s," \
-        "CopyFileExW ${system_s}s (each flushed ${each_s}s), engine ${engine_s}s, installer started minimised ${started_s}s, minimised once shown ${min_s}s, shown ${shown_s}s," \
-        "with manifest: shown ${listed_s}s, started minimised ${started_listed_s}s"
-    best_cp=$(minimum "$best_cp" "$cp_s")
-    best_dd=$(minimum "$best_dd" "$dd_s")
-    best_system=$(minimum "$best_system" "$system_s")
-    best_each=$(minimum "$best_each" "$each_s")
-    best_engine=$(minimum "$best_engine" "$engine_s")
-    best_started=$(minimum "$best_started" "$started_s")
-    best_min=$(minimum "$best_min" "$min_s")
-    best_shown=$(minimum "$best_shown" "$shown_s")
-    best_listed=$(minimum "$best_listed" "$listed_s")
-    best_started_listed=$(minimum "$best_started_listed" "$started_listed_s")
+    echo "run $run (load $load, after $(cut -d' ' -f1 /proc/loadavg)): $summary"
+    for kind in "${kinds[@]}"; do
+        echo "  ${label[$kind]:-shipped }program: CopyFileExW ${got[$kind:system]}s${got[$kind:each]:+ (each flushed ${got[$kind:each]}s)}," \
+            "engine ${got[$kind:engine]}s, installer started minimised ${got[$kind:started]}s," \
+            "minimised once shown ${got[$kind:minimised]}s, shown ${got[$kind:shown]}s," \
+            "with manifest: shown ${got[$kind:listed]}s, started minimised ${got[$kind:started-listed]}s"
+    done
+    for key in "${!got[@]}"; do keep "$key" "${got[$key]}"; done
+    unset got
 done
+best_system=${best[shipped:system]}
 
 row() { # label seconds
     awk -v l="$1" -v s="$2" -v c="$best_cp" -v w="$best_system" -v b="$bytes" \
-        'BEGIN { printf "%-32s %7.3f s %7.1f MiB/s %6.2f x cp+sync %6.2f x CopyFileExW\n", l, s, b / s / 1048576, c / s, w / s }'
+        'BEGIN { printf "%-40s %7.3f s %7.1f MiB/s %6.2f x cp+sync %6.2f x CopyFileExW\n", l, s, b / s / 1048576, c / s, w / s }'
 }
 # A ratio to a reference (higher is faster) against its target.
 verdict() { # label reference-seconds seconds target
     awk -v l="$1" -v r="$2" -v s="$3" -v t="$4" \
-        'BEGIN { printf "%-44s %5.2f (target >= %.2f: %s)\n", l, r / s, t, (r / s >= t) ? "met" : "NOT met" }'
+        'BEGIN { printf "%-54s %5.2f (target >= %.2f: %s)\n", l, r / s, t, (r / s >= t) ? "met" : "NOT met" }'
+}
+# A ratio given as measured, with what it says.
+measured() { # label numerator denominator note
+    awk -v l="$1" -v a="$2" -v b="$3" -v n="$4" 'BEGIN { printf "%-54s %5.2f (as measured: %s)\n", l, a / b, n }'
+}
+# With the list the copy goes at the pace of the platform's hash: under Wine that is Wine's bcrypt,
+# so the figures say how close the install comes to the hash alone, not what players get.
+hash_share() { # label seconds MiB/s
+    awk -v l="$1" -v s="$2" -v b="$bytes" -v h="$3" \
+        'BEGIN { printf "%-54s %5.2f (as measured: the install with the list against the hash alone, Wine'"'"'s bcrypt here)\n", l, b / 1048576 / s / h }'
 }
 echo
 echo "data: $bytes bytes in $files archives on $(df --output=fstype "$root" | tail -n 1); best of $runs;" \
     "load average at each round's start: $loads; after: $(cut -d' ' -f1-3 /proc/loadavg)"
+compared=""
+[ -n "${folder[x86_64]:-}" ] && compared='; rows "x86_64 ...": the x86_64 build and the bench programs of its tree'
+echo "program: $(realpath --relative-to=. "$VELNARI_EXE") ($VELNARI_EXE_KIND); CopyFileExW and the copy engine" \
+    "from $(realpath --relative-to=. "${tree[shipped]}")$compared"
 echo "wall time with the data on the disk (flushes and a final sync included)"
 row "cp+sync" "$best_cp"
-row "CopyFileExW, flushed at the end" "$best_system"
-row "CopyFileExW, each flushed" "$best_each"
+row "CopyFileExW, flushed at the end" "${best[shipped:system]}"
+row "CopyFileExW, each flushed" "${best[shipped:each]}"
 row "dd bs=8M + sync" "$best_dd"
-row "copy engine alone (no window)" "$best_engine"
-row "installer, started minimised" "$best_started"
-row "installer, minimised once shown" "$best_min"
-row "installer, window shown" "$best_shown"
-row "installer shown, with manifest" "$best_listed"
-row "started minimised, with manifest" "$best_started_listed"
-printf "%-32s %7.1f MiB/s (the SHA-256 alone, one thread, data in memory)\n" "SHA-256 (bcrypt.dll)" "$best_hash"
-verdict "engine alone / cp+sync" "$best_cp" "$best_engine" 0.90
-verdict "engine alone / CopyFileExW" "$best_system" "$best_engine" 1.00
-verdict "engine alone / CopyFileExW each flushed" "$best_each" "$best_engine" 1.00
-verdict "installer started minimised / cp+sync" "$best_cp" "$best_started" 0.85
-awk -v c="$best_cp" -v s="$best_min" 'BEGIN { printf "%-44s %5.2f (as measured: the first frames are drawn in software while the copy starts)\n", "installer minimised once shown / cp+sync", c / s }'
-# With the list the copy goes at the pace of the platform's hash: under Wine that is Wine's bcrypt,
-# so the figures say how close the install comes to the hash alone, not what players get.
-hash_share() { # label seconds
-    awk -v l="$1" -v s="$2" -v b="$bytes" -v h="$best_hash" \
-        'BEGIN { printf "%-44s %5.2f (as measured: the install with the list against the hash alone, Wine'"'"'s bcrypt here)\n", l, b / 1048576 / s / h }'
-}
-awk -v a="$best_started" -v b="$best_started_listed" 'BEGIN { printf "%-44s %5.2f (as measured: Wine'"'"'s bcrypt sets the pace)\n", "with manifest / without (started minimised)", a / b }'
-hash_share "with manifest / hash alone (started minimised)" "$best_started_listed"
-awk -v a="$best_shown" -v b="$best_listed" 'BEGIN { printf "%-44s %5.2f (as measured: the hash competes with the software drawing for the cores)\n", "with manifest / without (window shown)", a / b }'
-awk -v c="$best_cp" -v s="$best_shown" 'BEGIN { printf "%-44s %5.2f (as measured: the window is drawn in software on the cores that copy)\n", "installer shown / cp+sync", c / s }'
+for kind in "${kinds[@]}"; do
+    l=${label[$kind]}
+    [ "$kind" = shipped ] || row "${l}CopyFileExW, flushed at the end" "${best[$kind:system]}"
+    row "${l}copy engine alone (no window)" "${best[$kind:engine]}"
+    row "${l}installer, started minimised" "${best[$kind:started]}"
+    row "${l}installer, minimised once shown" "${best[$kind:minimised]}"
+    row "${l}installer, window shown" "${best[$kind:shown]}"
+    row "${l}installer shown, with manifest" "${best[$kind:listed]}"
+    row "${l}started minimised, with manifest" "${best[$kind:started-listed]}"
+    printf "%-40s %7.1f MiB/s (the SHA-256 alone, one thread, data in memory)\n" "${l}SHA-256 (bcrypt.dll)" "${hash_mibs[$kind]}"
+done
+for kind in "${kinds[@]}"; do
+    l=${label[$kind]}
+    # The x86_64 build's engine is held against its own architecture's CopyFileExW as well.
+    verdict "${l}engine alone / cp+sync" "$best_cp" "${best[$kind:engine]}" 0.90
+    verdict "${l}engine alone / CopyFileExW" "$best_system" "${best[$kind:engine]}" 1.00
+    [ "$kind" = shipped ] &&
+        verdict "engine alone / CopyFileExW each flushed" "${best[shipped:each]}" "${best[shipped:engine]}" 1.00
+    [ "$kind" = shipped ] ||
+        verdict "${l}engine alone / ${l}CopyFileExW" "${best[$kind:system]}" "${best[$kind:engine]}" 1.00
+    verdict "${l}installer started minimised / cp+sync" "$best_cp" "${best[$kind:started]}" 0.85
+    measured "${l}installer minimised once shown / cp+sync" "$best_cp" "${best[$kind:minimised]}" \
+        "the first frames are drawn in software while the copy starts"
+    measured "${l}with manifest / without (started minimised)" "${best[$kind:started]}" "${best[$kind:started-listed]}" \
+        "Wine's bcrypt sets the pace"
+    hash_share "${l}with manifest / hash alone (started minimised)" "${best[$kind:started-listed]}" "${hash_mibs[$kind]}"
+    measured "${l}with manifest / without (window shown)" "${best[$kind:shown]}" "${best[$kind:listed]}" \
+        "the hash competes with the software drawing for the cores"
+    measured "${l}installer shown / cp+sync" "$best_cp" "${best[$kind:shown]}" \
+        "the window is drawn in software on the cores that copy"
+done
+if [ -n "${folder[x86_64]:-}" ]; then
+    measured "shipped / x86_64, installer started minimised" "${best[x86_64:started]}" "${best[shipped:started]}" \
+        "above 1, the shipped program is the faster"
+    measured "shipped / x86_64, copy engine alone" "${best[x86_64:engine]}" "${best[shipped:engine]}" \
+        "above 1, the shipped program is the faster"
+fi
 echo "(installer times: the log's \"install ->\" to its last \"installed\" line; Windows copiers: their own clock)"
 
 # The player's disk: this shell and every program it starts join a blkio group that holds the
 # data's disk to the rate, and each run starts with the archives out of the page cache.
 disk_mbs=${VELNARI_BENCH_DISK_MBS:-500}
 blkio=/sys/fs/cgroup/blkio
-slow_group=$blkio/velnari-bench
+# A group of this run's own: two runs in one group would share its rate.
+slow_group=$blkio/velnari-bench.$$
 own_group=$(awk -F: '$2 == "blkio" { print $3 }' /proc/$$/cgroup)
 # Wine processes started inside (its services, when they had ended and come back) keep the group
 # until they end.
@@ -380,26 +456,35 @@ clear_targets_cold() {
 if [ "$disk_mbs" -gt 0 ]; then
     trap 'rc=$?; wineserver -k >/dev/null 2>&1; leave_slow_disk; (exit $rc); harness_finish' EXIT
     if why=$(join_slow_disk "$disk_mbs"); then
-        slow_cp="" slow_system="" slow_started="" slow_listed="" slow_loads=""
+        slow_cp="" slow_system="" slow_loads=""
+        declare -A slow got_slow
         for run in $(seq "$runs"); do
             wait_quiet
             slow_loads="$slow_loads${slow_loads:+, }$(cut -d' ' -f1 /proc/loadavg)"
+            order="${kinds[*]}"
+            [ $((run % 2)) = 0 ] && order=$(printf '%s\n' "${kinds[@]}" | tac | tr '\n' ' ')
             clear_targets_cold
             t0=$(now)
             cp "$dist"/*.xp3 "$ref/" && sync -- "$ref"/*.xp3
             cp_s=$(elapsed "$t0" "$(now)")
             clear_targets_cold
-            system_s=$(windows_copy "$system_copy" copy "$ref" "${args[@]}") || fail "CopyFileExW run failed"
-            clear_targets_cold
-            started_s=$(install_once started) || exit 1
-            clear_targets_cold
-            listed_s=$(install_once started-listed) || exit 1
-            rm -f "$TEST_ARTIFACTS/threads.txt"
-            echo "player's disk, run $run: cp+sync ${cp_s}s, CopyFileExW ${system_s}s, installer started minimised ${started_s}s, with manifest ${listed_s}s"
+            system_s=$(windows_copy "${tree[shipped]}/system_copy.exe" copy "$ref" "${args[@]}") || fail "CopyFileExW run failed"
+            line="player's disk, run $run: cp+sync ${cp_s}s, CopyFileExW ${system_s}s"
             slow_cp=$(minimum "$slow_cp" "$cp_s")
             slow_system=$(minimum "$slow_system" "$system_s")
-            slow_started=$(minimum "$slow_started" "$started_s")
-            slow_listed=$(minimum "$slow_listed" "$listed_s")
+            for mode in started started-listed; do
+                for kind in $order; do
+                    clear_targets_cold
+                    s=$(install_once "$mode" "$kind") || exit 1
+                    slow[$kind:$mode]=$(minimum "${slow[$kind:$mode]:-}" "$s")
+                    got_slow[$kind:$mode]=$s
+                done
+            done
+            for kind in "${kinds[@]}"; do
+                line="$line, ${label[$kind]}installer started minimised ${got_slow[$kind:started]}s, with manifest ${got_slow[$kind:started-listed]}s"
+            done
+            rm -f "$TEST_ARTIFACTS/threads.txt"
+            echo "$line"
         done
         leave_slow_disk
         echo
@@ -410,11 +495,17 @@ if [ "$disk_mbs" -gt 0 ]; then
         best_system=$slow_system
         row "cp+sync" "$slow_cp"
         row "CopyFileExW, flushed at the end" "$slow_system"
-        row "installer, started minimised" "$slow_started"
-        row "started minimised, with manifest" "$slow_listed"
-        verdict "installer started minimised / cp+sync" "$slow_cp" "$slow_started" 0.85
-        awk -v a="$slow_started" -v b="$slow_listed" 'BEGIN { printf "%-44s %5.2f (as measured: Wine'"'"'s bcrypt sets the pace)\n", "with manifest / without (started minimised)", a / b }'
-        hash_share "with manifest / hash alone (started minimised)" "$slow_listed"
+        for kind in "${kinds[@]}"; do
+            row "${label[$kind]}installer, started minimised" "${slow[$kind:started]}"
+            row "${label[$kind]}started minimised, with manifest" "${slow[$kind:started-listed]}"
+        done
+        for kind in "${kinds[@]}"; do
+            l=${label[$kind]}
+            verdict "${l}installer started minimised / cp+sync" "$slow_cp" "${slow[$kind:started]}" 0.85
+            measured "${l}with manifest / without (started minimised)" "${slow[$kind:started]}" \
+                "${slow[$kind:started-listed]}" "Wine's bcrypt sets the pace"
+            hash_share "${l}with manifest / hash alone (started minimised)" "${slow[$kind:started-listed]}" "${hash_mibs[$kind]}"
+        done
     else
         echo
         echo "player's disk ($disk_mbs MB/s) left out: $why"
@@ -424,5 +515,8 @@ fi
 frames=${VELNARI_BENCH_FRAMES:-3}
 if [ "$frames" -gt 0 ]; then
     echo "what a frame costs here (bench/frame_cost.sh, settled main screen 1920x1080, $frames frames):"
-    wine "$VELNARI_WIN64/frame_cost.exe" "$frames" | tr -d '\r' | grep -E '^(cached layer|without cache)' | sed 's/^/  /'
+    for kind in "${kinds[@]}"; do
+        echo "  ${label[$kind]:-shipped }program's drawing ($(realpath --relative-to=. "${tree[$kind]}")/frame_cost.exe):"
+        wine "${tree[$kind]}/frame_cost.exe" "$frames" | tr -d '\r' | grep -E '^(cached layer|without cache)' | sed 's/^/    /'
+    done
 fi

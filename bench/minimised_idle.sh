@@ -7,6 +7,10 @@
 # waits for messages and should cost nothing.
 #   bash bench/minimised_idle.sh [build-dir] [seconds]     (after scripts/build.sh; default 5 s)
 set -uo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 export VELNARI_BUILD=$(cd "${1:-build}" && pwd)
 secs=${2:-5}

@@ -6,6 +6,10 @@
 #    in the same prefix as the reference.
 # Usage: bench/startup_idle.sh [build-dir] [runs]
 set -uo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 export VELNARI_BUILD=$(cd "${1:-build}" && pwd)
 runs=${2:-5}

@@ -7,6 +7,13 @@
 # falling back to a static import.
 set(VELNARI_DELAY_LOAD_LIBS)
 set(VELNARI_DELAY_LOAD_DEFS)  # this architecture's .def files
+# The program binds every function of such a DLL as soon as it has loaded it (loadSystemDll),
+# which needs each library's delay-load descriptor. dlltool names that descriptor after the
+# library's file name as given on its command line, so the libraries are made from inside their
+# folder: __DELAY_IMPORT_DESCRIPTOR_lib<name>_delay_a, whatever the build tree's path. The
+# generated table pairs each DLL's name with its descriptor; a renamed library fails the link.
+set(delay_table_declarations "")
+set(delay_table_entries "")
 file(GLOB delay_defs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/delay_load/*.def)
 foreach(def IN LISTS delay_defs)
   get_filename_component(name ${def} NAME_WE)
@@ -21,9 +28,16 @@ foreach(def IN LISTS delay_defs)
   file(CONFIGURE OUTPUT ${arch_def} CONTENT "${text}" @ONLY)
   set(lib ${CMAKE_BINARY_DIR}/delay_load/lib${name}_delay.a)
   add_custom_command(OUTPUT ${lib}
-    COMMAND ${CMAKE_DLLTOOL} --input-def ${arch_def} --output-delaylib ${lib} ${kill_at}
+    COMMAND ${CMAKE_DLLTOOL} --input-def ${arch_def} --output-delaylib lib${name}_delay.a ${kill_at}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/delay_load
     DEPENDS ${arch_def}
     VERBATIM)
+  if(NOT text MATCHES "\nLIBRARY \"([^\"]+)\"")
+    message(FATAL_ERROR "${def} names no LIBRARY")
+  endif()
+  string(APPEND delay_table_declarations
+    "extern \"C\" const unsigned char ${name}Descriptor[] __asm__(\"__DELAY_IMPORT_DESCRIPTOR_lib${name}_delay_a\");\n")
+  string(APPEND delay_table_entries "    {\"${CMAKE_MATCH_1}\", ${name}Descriptor},\n")
   add_custom_target(${name}_delay_lib DEPENDS ${lib})
   # A header that declares a function as an import (mmsystem.h's waveOut calls) makes the code
   # refer to its __imp_ slot alone. The i686 link then drops the delay-load thunk the slot
@@ -48,3 +62,15 @@ foreach(def IN LISTS delay_defs)
   list(APPEND VELNARI_DELAY_LOAD_LIBS ${name}_delay)
   list(APPEND VELNARI_DELAY_LOAD_DEFS ${arch_def})
 endforeach()
+
+set(VELNARI_DELAY_LOAD_TABLE ${CMAKE_BINARY_DIR}/delay_load/delay_load_table.cpp)
+list(LENGTH VELNARI_DELAY_LOAD_LIBS delay_table_count)
+file(CONFIGURE OUTPUT ${VELNARI_DELAY_LOAD_TABLE} CONTENT
+"// Made by cmake/delay_load.cmake from the .def files: each delay-loaded DLL and its descriptor.
+#include \"core/delay_load_table.h\"
+
+${delay_table_declarations}
+const DelayLoadedDll delayLoadedDlls[] = {
+${delay_table_entries}};
+const int delayLoadedDllCount = ${delay_table_count};
+" @ONLY)

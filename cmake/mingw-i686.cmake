@@ -1,7 +1,8 @@
 # The shipped program. The compilers of Windows' own thread model: the program starts its threads
 # with the Win32 API and uses no C++ threads, so nothing needs the POSIX layer (winpthreads) that
-# the other model's runtime links into every program along with its licence. The x86_64 build,
-# which only the tests run, keeps that model: GoogleTest needs std::mutex.
+# the other model's runtime links into every program along with its licence. The builds only the
+# tests run (x86_64, and the i686 tests in mingw-i686-posix.cmake) keep that model: GoogleTest
+# needs std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)

@@ -1,6 +1,6 @@
 # Native tree: portable logic with GoogleTest under sanitizers, fuzz targets, the asset
-# pipeline, and the two mingw trees (x86_64 for the Wine tests, i686 for shipping) built
-# as external projects so one build and one ctest run cover everything.
+# pipeline, and the mingw trees (below) built as external projects so one build and one ctest run
+# cover everything.
 include(ExternalProject)
 enable_testing()
 
@@ -54,31 +54,39 @@ endif()
 # Build-time assets (pictures, film, sounds, icon) made from sources in resources/.
 include(${CMAKE_SOURCE_DIR}/resources/assets.cmake)
 
-# The two Windows builds.
-foreach(arch x86_64 i686)
-  ExternalProject_Add(win_${arch}
+# The Windows trees: x86_64 (the program and its Win32 tests), i686 (the shipped program, with
+# Windows' own thread model) and i686-tests (the same Win32 tests for i686, with the POSIX thread
+# model GoogleTest needs, so nothing of it reaches the shipped file).
+function(velnari_windows_tree name toolchain tests program)
+  string(REPLACE "-" "_" target win_${name})
+  ExternalProject_Add(${target}
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
-    BINARY_DIR ${CMAKE_BINARY_DIR}/win-${arch}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/win-${name}
     CMAKE_GENERATOR Ninja
     CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-${arch}.cmake
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/${toolchain}.cmake
       -DCMAKE_BUILD_TYPE=Release
       -DVELNARI_ASSET_DIR=${VELNARI_ASSET_DIR}
       -DVELNARI_NODE_MODULES=${VELNARI_NODE_MODULES}
       -DVELNARI_HDIFFPATCH_DIR=${VELNARI_HDIFFPATCH_DIR}
       -DVELNARI_VERSION=${VELNARI_VERSION}
-      -DVELNARI_WIN_TESTS=$<IF:$<STREQUAL:${arch},x86_64>,ON,OFF>
+      -DVELNARI_WIN_TESTS=${tests}
+      -DVELNARI_WIN_PROGRAM=${program}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON
     DEPENDS velnari_assets)
-endforeach()
+endfunction()
+velnari_windows_tree(x86_64 mingw-x86_64 ON ON)
+velnari_windows_tree(i686 mingw-i686 OFF ON)
+velnari_windows_tree(i686-tests mingw-i686-posix ON OFF)
 
 set(VELNARI_WIN64_DIR ${CMAKE_BINARY_DIR}/win-x86_64)
 set(VELNARI_WIN32_DIR ${CMAKE_BINARY_DIR}/win-i686)
+set(VELNARI_WIN32_TESTS_DIR ${CMAKE_BINARY_DIR}/win-i686-tests)
 
-# What a publisher takes: the shipped program, signed when the build's environment names a
-# certificate (tools/release/make_release.sh), and its checksum, in one folder.
+# What a publisher takes: the shipped program, unsigned (tools/release/make_patch.sh signs it
+# with the patch's digest in it), its notices and their checksum, in one folder.
 set(VELNARI_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 file(MAKE_DIRECTORY ${VELNARI_RELEASE_DIR})
 add_custom_target(release ALL

@@ -1,6 +1,7 @@
 # mingw tree: the program itself, its Win32-side tests and the small harness helpers.
 set(VELNARI_ASSET_DIR "" CACHE PATH "folder of generated resource files")
 option(VELNARI_WIN_TESTS "build the GoogleTest programs that run under Wine" OFF)
+option(VELNARI_WIN_PROGRAM "build the program, its marker DLLs and the benchmark programs" ON)
 
 # bcrypt, d2d1, dwrite and winmm come from the delay-load libraries (cmake/delay_load.cmake), so
 # the import table names KnownDLLs only.
@@ -18,7 +19,7 @@ target_link_libraries(velnari_core PUBLIC velnari_hpatch)
 target_compile_options(velnari_core PUBLIC ${VELNARI_WIN_FLAGS} PRIVATE -Wall -Wextra)
 
 list(FILTER VELNARI_WIN32_SOURCES EXCLUDE REGEX "/app/main_win32\\.cpp$")
-add_library(velnari_win STATIC ${VELNARI_WIN32_SOURCES})
+add_library(velnari_win STATIC ${VELNARI_WIN32_SOURCES} ${VELNARI_DELAY_LOAD_TABLE})
 target_link_libraries(velnari_win PUBLIC velnari_core ${VELNARI_WIN_LIBS})
 target_compile_options(velnari_win PRIVATE -Wall -Wextra)
 # The portable controller calls back into the Win32 side (clock, title, shell): the two static
@@ -42,13 +43,23 @@ set(CMAKE_RC_FLAGS
   "${CMAKE_RC_FLAGS} -c 65001 -I${VELNARI_ASSET_DIR} -I${VELNARI_GENERATED_DIR}/resources -I${CMAKE_SOURCE_DIR}/resources")
 enable_language(RC)
 
-add_executable(VelnariPatchSetup WIN32 ${CMAKE_SOURCE_DIR}/app/main_win32.cpp ${rc_file})
-target_link_libraries(VelnariPatchSetup PRIVATE velnari_win)
-target_include_directories(VelnariPatchSetup PRIVATE ${VELNARI_GENERATED_DIR})
-target_link_options(VelnariPatchSetup PRIVATE ${VELNARI_STATIC} -municode -mwindows $<$<CONFIG:Release>:-s>)
-set_target_properties(VelnariPatchSetup PROPERTIES OUTPUT_NAME VelnariPatchSetup)
+if(VELNARI_WIN_PROGRAM)
+  add_executable(VelnariPatchSetup WIN32 ${CMAKE_SOURCE_DIR}/app/main_win32.cpp ${rc_file})
+  target_link_libraries(VelnariPatchSetup PRIVATE velnari_win)
+  target_include_directories(VelnariPatchSetup PRIVATE ${VELNARI_GENERATED_DIR})
+  target_link_options(VelnariPatchSetup PRIVATE ${VELNARI_STATIC} -municode -mwindows $<$<CONFIG:Release>:-s>)
+  set_target_properties(VelnariPatchSetup PROPERTIES OUTPUT_NAME VelnariPatchSetup)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # 4 GiB of address space on 64-bit Windows instead of 2. The code keeps no address in a 32-bit
+    # integer and compares none as a signed number (tests/e2e/high_addresses.sh runs the program
+    # with everything below 2 GiB taken); under Wine the GL driver lives in the same address space,
+    # and the largest window leaves only about 500 MiB of the 2 GiB free (bench/address_space.sh).
+    target_link_options(VelnariPatchSetup PRIVATE LINKER:--large-address-aware)
+  endif()
+endif()
 
-# Harness helpers for the end-to-end tests (window lookup, stub game, URL recorder, ...).
+# Harness helpers for the end-to-end tests (window lookup, stub game, URL recorder, ...); the
+# Win32 tests start some of them from beside themselves.
 file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/harness/*.cpp")
 foreach(h IN LISTS helpers)
   get_filename_component(name ${h} NAME_WE)
@@ -60,9 +71,10 @@ endforeach()
 
 # Marker DLLs for tests/e2e/planted_dlls.sh, in markers/: marker.dll records its loads, and one
 # per delay-loaded system DLL also exports what the program imports from it (every export is
-# the failing stub), so a planted copy would satisfy the program's calls. Only the x86_64
-# programs run under Wine.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+# the failing stub), so a planted copy would satisfy the program's calls. On i686 each export is
+# the stub of its .def file's argument size: the program calls it as stdcall, where the callee
+# takes the arguments off the stack.
+if(VELNARI_WIN_PROGRAM)
   set(marker_source ${CMAKE_SOURCE_DIR}/tests/harness/markers/marker_dll.cpp)
   set(marker_defs "")
   foreach(def IN LISTS VELNARI_DELAY_LOAD_DEFS)
@@ -73,8 +85,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     foreach(line IN LISTS lines)
       if(line MATCHES "^EXPORTS")
         set(in_exports ON)
-      elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)$")
-        set(line "${CMAKE_MATCH_1} = markerStub")
+      elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)(@([0-9]+))?$")
+        if(CMAKE_MATCH_2)
+          set(line "${CMAKE_MATCH_1} = markerStub${CMAKE_MATCH_3}${CMAKE_MATCH_2}")
+        else()
+          set(line "${CMAKE_MATCH_1} = markerStub")
+        endif()
       endif()
       string(APPEND text "${line}\n")
     endforeach()
@@ -95,7 +111,10 @@ endif()
 
 # Windows benchmark programs (bench/<name>_win32.cpp become <name>.exe), run by the scripts
 # beside them; the other bench sources are native and built by their own scripts.
-file(GLOB bench_programs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*_win32.cpp")
+set(bench_programs)
+if(VELNARI_WIN_PROGRAM)
+  file(GLOB bench_programs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*_win32.cpp")
+endif()
 foreach(b IN LISTS bench_programs)
   get_filename_component(name ${b} NAME_WE)
   string(REGEX REPLACE "_win32$" "" name ${name})

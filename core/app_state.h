@@ -22,6 +22,13 @@ constexpr int closeTimer = 2;
 constexpr const wchar_t* bilingualTitle =
     L"HALDEN GAMES  \u00B7  \u7EB8\u706F\u7B3C\u4E0E\u767D\u732B / \u7D19\u71C8\u7C60\u8207\u767D\u8C93";
 
+// What a successful install did, as the done sheet tells it.
+enum DoneKind : int {
+    DoneWritten = 0,   // the patch's archives were written
+    DoneRepaired = 1,  // among them, copies in the game of the archives' own size but other bytes
+    DoneCurrent = 2,   // every archive was already the patch's: nothing was written
+};
+
 struct SpeedSample {
     double time;
     int64_t bytes;
@@ -57,6 +64,7 @@ struct AppState {
     // payload, target
     Payload payload;
     bool startedInTemp = false;  // selfDir lies in the user's temporary folder: run from inside a zip
+    bool startedInGame = false;  // selfDir holds the game's executable: the patch was unpacked into the game
     int64_t freeBytes = -1;
     int64_t diskTotalBytes = -1;
     int64_t existingBytes = 0;
@@ -66,11 +74,18 @@ struct AppState {
     int installPhase = 0;  // 0 idle, 1 installing
     InstallJob* installJob = nullptr;
     double installStartTime = 0;
+    // What the install panel shows, taken once per poll (install/install_progress.h): the step's
+    // bytes and the job's own fraction of them, and the shown fraction eased toward it by time.
     double shownFraction = 0;
+    double shownFractionTime = -1;  // frame time of its last easing; -1 before the first poll
+    int64_t stepBytes = 0;
+    double stepFraction = 0;
     bool installChecking = false;  // the running install is still checking the game's archives
     double bytesPerSecond = 0;
     double completionTime = -1;
     std::vector<SpeedSample> speedSamples;
+    DoneKind doneKind = DoneWritten;  // what the last successful install did
+    std::wstring doneRepaired;        // the archives it repaired, as the done sheet names them
     bool closeRequested = false;  // the user confirmed closing during this install
     bool closing = false;         // a launch or a relaunch has set the close timer
     int exitCode = 0;             // what the process returns (an ExitCode, app/exit_code.h)

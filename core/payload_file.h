@@ -17,6 +17,8 @@ struct PayloadFile {
     std::string baseSha256;
     // Set by the install worker once it has found the game's copy already to be this archive.
     bool current = false;
+    // ... or to be of this archive's size with other bytes: a damaged copy, written again.
+    bool repair = false;
 };
 
 struct Payload {

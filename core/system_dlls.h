@@ -10,7 +10,8 @@
 // current folder out of the search.
 void restrictDllSearch();
 
-// Loads a DLL from the system folder by its full path, before the first call into it (d2d1,
-// dwrite and winmm are delay-loaded and resolve to the module loaded here). False when it
-// cannot be loaded there; the caller then behaves as when that part of the system fails.
+// Loads a DLL from the system folder by its full path, before the first call into it. A
+// delay-loaded one (bcrypt, d2d1, dwrite, winmm) has every function the program calls in it bound
+// to the module loaded here at once. False when it cannot be loaded there, or lacks one of those
+// functions; the caller then behaves as when that part of the system fails.
 bool loadSystemDll(const wchar_t* name);

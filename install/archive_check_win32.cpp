@@ -106,8 +106,8 @@ bool checkInstalledCopies(InstallJob& job) {
         if (openErrors[i] && openErrors[i] != ERROR_FILE_NOT_FOUND)
             logLine(L"check: %s is not a file of the game folder that can be read (%lu)", file.name.c_str(),
                     (unsigned long)openErrors[i]);
-        if (installedCopyNeedsHash(file, installed[i])) total += installed[i];
-        if (file.delta && !file.deltaSha256.empty()) total += file.deltaSize;
+        if (installedCopyNeedsHash(file, installed[i])) total = addBytes(total, installed[i]);
+        if (file.delta && !file.deltaSha256.empty()) total = addBytes(total, file.deltaSize);
     }
     job.checkTotalBytes.store(total, std::memory_order_relaxed);
     int64_t before = 0;
@@ -131,7 +131,7 @@ bool checkInstalledCopies(InstallJob& job) {
                 logLine(L"check: %s does not match SHA256SUMS", file.deltaName.c_str());
                 return fail(job, "errCorrupt", file.deltaName), false;
             }
-            before += file.deltaSize;
+            before = addBytes(before, file.deltaSize);
             digest.clear();
         }
         // A base that is there but cannot be read (another program holds it) is not a wrong one.
@@ -146,7 +146,7 @@ bool checkInstalledCopies(InstallJob& job) {
                 logLine(L"check: cannot read %s (%lu)", payloadTargetPath(job, file).c_str(), (unsigned long)error);
                 return fail(job, errorKeyFor(error), errorCodeDetail(error)), false;
             }
-            before += installed[i];
+            before = addBytes(before, installed[i]);
         }
         const InstalledCopy verdict = judgeInstalledCopy(file, installed[i], digest);
         // Only a base to rebuild from stays open, for the rebuild; the others are let go at once.
@@ -163,8 +163,13 @@ bool checkInstalledCopies(InstallJob& job) {
                 logLine(L"base check: %s (%lld bytes) is not the archive %s was made from", file.name.c_str(),
                         (long long)installed[i], file.deltaName.c_str());
             return fail(job, "errBase", file.name), false;
+        case InstalledCopy::repair:
+            file.repair = true;
+            logLine(L"damaged %s", file.name.c_str());
+            writeTotal = addBytes(writeTotal, file.size);
+            break;
         case InstalledCopy::write:
-            writeTotal += file.size;
+            writeTotal = addBytes(writeTotal, file.size);
             break;
         }
     }

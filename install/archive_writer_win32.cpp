@@ -45,8 +45,11 @@ struct TempPiece {
 
 void runTempPiece(void* request) {
     TempPiece* piece = (TempPiece*)request;
+    // The flush goes through its seam, so that a test can hold one under way.
     if (piece->flush)
-        piece->error = FlushFileBuffers(piece->temp->handle) ? 0 : (GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+        piece->error = installSeams.flushFileBuffers(piece->temp->handle)
+                           ? 0
+                           : (GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
     else
         piece->error = piece->size ? writeAll(piece->temp->handle, piece->data, piece->size) : 0;
     if (piece->state.exchange(2) == 1) {

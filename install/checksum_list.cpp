@@ -1,6 +1,8 @@
 #include "install/checksum_list.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/utf8.h"
 #include "install/install_math.h"
@@ -46,12 +48,23 @@ std::string utf16ToUtf8(const std::string& bytes, size_t from, bool bigEndian) {
     return out;
 }
 
+size_t utf16Units(const std::wstring& text) {
+    size_t units = text.size();
+    if (sizeof(wchar_t) > 2)
+        for (wchar_t c : text) units += ((uint32_t)c >> 16) != 0 ? 1 : 0;
+    return units;
+}
+
 // Control characters are refused as well as what is not strict UTF-8: no archive name holds one.
+// A name longer than any path is refused before it is decoded (a UTF-16 unit takes at most three
+// bytes of UTF-8), so a line of megabytes costs no more than reading it. The name of an archive
+// or a delta file is what the installer writes or reads by: it must pass the file name rules.
 bool decodeName(const std::string& bytes, size_t from, size_t to, std::wstring& out) {
-    if (!decodeUtf8(bytes, from, to, out)) return false;
+    if (to - from > 3 * longestListedPath || !decodeUtf8(bytes, from, to, out)) return false;
     for (wchar_t c : out)
         if ((uint32_t)c < 0x20 || c == 0x7F) return false;
-    return !out.empty();
+    if (out.empty() || utf16Units(out) > longestListedPath) return false;
+    return !(isArchiveName(out) || isDeltaName(out)) || isInstallableName(out);
 }
 
 // Windows drops these from the end of a file name, so "data.xp3 " written by an editor or a
@@ -68,8 +81,6 @@ bool parseLine(const std::string& bytes, size_t from, size_t to, ChecksumEntry& 
     while (to > from + sha256HexDigits + 2 && droppedAtNameEnd(bytes[to - 1])) --to;
     return decodeName(bytes, from + sha256HexDigits + 2, to, entry.name);
 }
-
-wchar_t foldAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? (wchar_t)(c - L'a' + L'A') : c; }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -92,13 +103,6 @@ bool readHexDigest(const std::string& text, size_t from, std::string& digest) {
     return true;
 }
 
-bool sameFileName(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
-    return true;
-}
-
 ChecksumList parseChecksumList(const std::string& file) {
     ChecksumList list;
     // UTF-16 only with its byte-order mark: without one, nothing tells it from bytes that are
@@ -110,9 +114,18 @@ ChecksumList parseChecksumList(const std::string& file) {
     size_t start = 0;
     // Notepad saves UTF-8 with a byte-order mark.
     if (!utf16 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+    // Each name once, letter case aside: a set of their keys, so that a list of many lines takes
+    // time in proportion to its length.
+    std::unordered_set<std::wstring> seen;
+    auto refuse = [&](int line, bool tooLong) {
+        list.entries.clear();
+        list.badLine = line;
+        list.tooLong = tooLong;
+        return list;
+    };
     int line = 0;
     while (start < bytes.size()) {
-        ++line;
+        if (++line > listLineLimit) return refuse(line, true);
         size_t end = bytes.find('\n', start);
         size_t next = end == std::string::npos ? bytes.size() : end + 1;
         if (end == std::string::npos) end = bytes.size();
@@ -120,15 +133,9 @@ ChecksumList parseChecksumList(const std::string& file) {
         // sha256sum -c skips a line that starts with "#"; so does the installer.
         if (end > start && bytes[start] != '#') {
             ChecksumEntry entry;
-            bool ok = parseLine(bytes, start, end, entry);
-            for (size_t i = 0; ok && i < list.entries.size(); ++i)
-                ok = !sameFileName(list.entries[i].name, entry.name);
-            if (!ok) {
-                list.entries.clear();
-                list.badLine = line;
-                return list;
-            }
-            list.entries.push_back(entry);
+            if (!parseLine(bytes, start, end, entry) || !seen.insert(fileNameKey(entry.name)).second)
+                return refuse(line, false);
+            list.entries.push_back(std::move(entry));
         }
         start = next;
     }
@@ -144,23 +151,27 @@ ChecksumMatch matchChecksums(const ChecksumList& list, std::vector<PayloadFile>&
     };
     // The name each file of the patch has beside the installer: a delta is listed as its own file.
     auto shippedName = [](const PayloadFile& file) -> const std::wstring& { return file.delta ? file.deltaName : file.name; };
+    // Looked up by key both ways, so that neither a long list nor many files cost a square.
+    std::unordered_map<std::wstring, const PayloadFile*> shipped;
+    for (const PayloadFile& file : archives) shipped.emplace(fileNameKey(shippedName(file)), &file);
+    std::unordered_map<std::wstring, const ChecksumEntry*> listed;
     for (const ChecksumEntry& entry : list.entries) {
+        listed.emplace(fileNameKey(entry.name), &entry);
         const bool delta = isDeltaName(entry.name);
         if (!delta && !isArchiveName(entry.name)) continue;
-        bool present = false;
-        for (const PayloadFile& file : archives) present = present || (file.delta == delta && sameFileName(shippedName(file), entry.name));
-        if (!present) return refuse("errSumsMissing", entry.name);
+        auto file = shipped.find(fileNameKey(entry.name));
+        if (file == shipped.end() || file->second->delta != delta) return refuse("errSumsMissing", entry.name);
     }
+    std::vector<const ChecksumEntry*> lines;
     for (const PayloadFile& file : archives) {
-        const ChecksumEntry* listed = findChecksum(list, shippedName(file));
-        if (!listed) return refuse("errSumsUnlisted", shippedName(file));
+        auto line = listed.find(fileNameKey(shippedName(file)));
+        if (line == listed.end()) return refuse("errSumsUnlisted", shippedName(file));
         // The patch list gave a digest of its own; an archive cannot match both.
-        if (!file.delta && !file.sha256.empty() && file.sha256 != listed->digest) return refuse("errCorrupt", file.name);
+        if (!file.delta && !file.sha256.empty() && file.sha256 != line->second->digest) return refuse("errCorrupt", file.name);
+        lines.push_back(line->second);
     }
-    for (PayloadFile& file : archives) {
-        const std::string& digest = findChecksum(list, shippedName(file))->digest;
-        (file.delta ? file.deltaSha256 : file.sha256) = digest;
-    }
+    for (size_t i = 0; i < archives.size(); ++i)
+        (archives[i].delta ? archives[i].deltaSha256 : archives[i].sha256) = lines[i]->digest;
     return match;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/payload_file.h"
+#include "install/file_names.h"
 
 // The manifest's own name, beside the installer, and the name Notepad gives it by default
 // (Explorer hides the extension, so the publisher sees no difference); the first wins.
@@ -19,27 +20,32 @@ struct ChecksumEntry {
     std::string digest;  // the 32 bytes the hex digits stand for
 };
 
+// Both lists beside the installer: far more lines than any patch has files. A list that goes on
+// past it is refused at its first line beyond, and read no further.
+constexpr int listLineLimit = 10000;
+// The longest path Windows has, in UTF-16 units: a line for any other file names no more.
+constexpr size_t longestListedPath = 32767;
+
 struct ChecksumList {
     std::vector<ChecksumEntry> entries;
-    int badLine = 0;  // the first line (from 1) that is not a well-formed entry; 0 when none is
+    int badLine = 0;       // the first line (from 1) that is not a well-formed entry; 0 when none is
+    bool tooLong = false;  // ... because the list goes on past listLineLimit
 };
 
 // Reads the whole file: UTF-8 with or without a byte-order mark, or UTF-16 in either byte
 // order when a byte-order mark says which. Empty lines and lines starting with "#" are
 // skipped; spaces, tabs and dots after a name are dropped, as Windows drops them from file
-// names. Any other line that is not an entry, text that is not valid in its encoding, or a
-// name listed twice (letter case aside) makes the list unusable and names that line.
+// names. Any other line that is not an entry, text that is not valid in its encoding, a name of
+// an archive or a delta file (ending in .xp3 or .delta) that the file name rules refuse, a name
+// longer than any Windows path, a name listed twice (letter case aside) or a line past
+// listLineLimit makes the list unusable and names that line. Time and memory grow with the
+// file's length alone.
 ChecksumList parseChecksumList(const std::string& bytes);
 
 // A SHA-256 as sha256sum writes it: 64 hex digits, either case.
 constexpr size_t sha256HexDigits = 64;
 // The 32 bytes the 64 hex digits at text[from] stand for; false when they are not all there.
 bool readHexDigest(const std::string& text, size_t from, std::string& digest);
-
-// File names compared as Windows compares them in a folder; letters outside ASCII compare
-// exactly, so a name that only differs there counts as another file (and is refused, never
-// let through).
-bool sameFileName(const std::wstring& a, const std::wstring& b);
 
 // What the list says about the archives beside the installer.
 struct ChecksumMatch {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
 #include "install/archive_writer_win32.h"
@@ -15,6 +16,7 @@
 #include "install/install_job.h"
 #include "install/install_math.h"
 #include "install/piece_thread_win32.h"
+#include "install/sha256.h"
 
 namespace {
 
@@ -125,6 +127,27 @@ struct Rebuild {
         wrongDigest = end == ArchiveEnd::wrongDigest;
         return end == ArchiveEnd::written;
     }
+
+    // Whether the game's copy, read through the handle the rebuild used (which has let no writer in
+    // since it was opened), is still the base its check found. Only asked when the rebuild came out
+    // wrong: a copy changed after its check without changing its size rebuilds wrong bytes too,
+    // and that is the game folder's doing, not the download's.
+    enum class Base { same, changed, unread };
+    Base baseAsChecked(HANDLE old, int64_t size, const std::string& baseSha256) {
+        Sha256 check;
+        sha256Begin(check);
+        std::string piece(readPiece, '\0');
+        uint8_t* data = (uint8_t*)&piece[0];
+        for (int64_t at = 0; at < size;) {
+            const DWORD n = size - at < (int64_t)readPiece ? (DWORD)(size - at) : readPiece;
+            if (!readAt(old, (uint64_t)at, data, n)) return Base::unread;
+            sha256Add(check, data, n);
+            at += n;
+        }
+        std::string digest;
+        if (!sha256Finish(check, digest)) return Base::unread;
+        return digest == baseSha256 ? Base::same : Base::changed;
+    }
 };
 
 void fail(InstallJob& job, const char* key, const std::wstring& detail) {
@@ -209,7 +232,17 @@ bool writeDeltaTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBefor
 
     const bool ok = result == DeltaResult::ok;
     if (!ok && rebuild.wrongDigest) {
-        fail(job, "errCorrupt", file.deltaName);
+        const Rebuild::Base base = rebuild.baseAsChecked(old, oldSize, file.baseSha256);
+        if (base == Rebuild::Base::same)
+            fail(job, "errCorrupt", file.deltaName);
+        else if (rebuild.cancelled)
+            fail(job, "cancel", L"");
+        else if (rebuild.readError)
+            fail(job, errorKeyFor(rebuild.readError), errorCodeDetail(rebuild.readError));
+        else {
+            logLine(L"base check: %s changed after its check", file.name.c_str());
+            fail(job, "errBase", file.name);
+        }
     } else if (!ok && !archiveFailed(*writer)) {
         if (rebuild.cancelled)
             fail(job, "cancel", L"");

@@ -51,6 +51,8 @@ bool isPatchInstalled(const Payload& payload, const std::wstring& folder);
 bool isGameRunning();
 bool hasEnoughSpace();                              // from app.freeBytes and the payload total
 int probeWriteAccess(const std::wstring& folder);  // 1 writable, 0 access denied, -1 undetermined
+// Whether a folder is the installer's own (app.selfDir), by whatever path it is reached.
+bool isProgramFolder(const std::wstring& folder);
 
 // What the checks before an install found, in the order they run; the first refusal ends them.
 enum PreflightVerdict : int {
@@ -62,8 +64,14 @@ enum PreflightVerdict : int {
     PreflightNoAccess,     // key errAccess: the folder refuses writes
     PreflightBadChecksums, // SHA256SUMS unreadable (errSumsRead), a bad line (errSumsLine; detail: its
                            // number), a listed archive missing (errSumsMissing) or an archive not
-                           // listed (errSumsUnlisted; detail: the file's name), or no SHA-256 from the
-                           // system to check them with (errSumsHash)
+                           // listed (errSumsUnlisted; detail: the file's name), no SHA-256 from the
+                           // system to check them with (errSumsHash), the patch list's own refusals
+                           // (errList...), or a file beside the installer whose name the file name
+                           // rules refuse (errName; detail: that name)
+    PreflightPatchChanged, // key errChanged: the program is sealed, and SHA256SUMS is not the list it
+                           // was signed with, or its signature no longer covers it
+    PreflightInGameFolder, // the program lies in the game's folder (noPayloadGame; detail: that folder),
+                           // or the folder chosen as the game's is the program's own (errSameDir)
 };
 struct Preflight {
     PreflightVerdict verdict = PreflightReady;
@@ -75,6 +83,10 @@ struct GameFolder;
 // file, nothing else), before the space check counts it; only a plain file of the folder with
 // no other name goes. Each removal, and each file left because it is something else, is logged.
 void removeLeftovers(const Payload& payload, GameFolder& folder);
+// For a program make_patch.sh sealed and signed: its signature still covers it and the list
+// beside it (SHA256SUMS, or SHA256SUMS.txt) is the one it was signed with. A program without a
+// seal passes, and the log says the patch is not vouched for. False with the refusal in check.
+bool checkPatchSeal(Preflight& check, const ListFile& sums);
 // Runs the checks for app.gamePath and the payload; refreshes the disk figures on the way.
 // With a SHA256SUMS beside the installer, gives each archive of app.payload its digest. Once the
 // checks that choose the folder have passed, the folder is opened and held: the remaining checks

@@ -50,9 +50,17 @@ std::wstring relaunchParameters(UiLanguage language, const std::wstring& gamePat
     return line;
 }
 
+int64_t addBytes(int64_t a, int64_t b) {
+    if (b > 0 && a > INT64_MAX - b) return INT64_MAX;
+    if (b < 0 && a < INT64_MIN - b) return INT64_MIN;
+    return a + b;
+}
+
 bool spaceSuffices(int64_t freeBytes, int64_t patchBytes) {
+    const int64_t needed = addBytes(patchBytes, spaceMargin);
+    if (needed > largestDiskBytes) return false;
     if (freeBytes < 0) return true;
-    return freeBytes >= patchBytes + spaceMargin;
+    return freeBytes >= needed;
 }
 
 bool isArchiveName(const std::wstring& name) {

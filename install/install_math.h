@@ -51,5 +51,13 @@ double remainingSeconds(int64_t bytesDone, int64_t totalBytes, double bytesPerSe
 // The command line the elevated copy gets: folder without trailing backslashes, quoted.
 std::wstring relaunchParameters(UiLanguage language, const std::wstring& gamePath, bool muted);
 
-// Enough room when the free space is unknown (negative) or covers the patch and the margin.
+// Byte counts added without overflow: a sum past what a signed 64-bit count holds stays at its
+// largest value (lists can claim sizes up to 2^63 - 1 each), so that it still compares as too much.
+int64_t addBytes(int64_t a, int64_t b);
+
+// Past the largest volume Windows formats (ReFS, 35 PB): a patch this large fits on no disk.
+constexpr int64_t largestDiskBytes = (int64_t)1 << 56;
+
+// Enough room when the free space is unknown (negative) or covers the patch and the margin; never
+// for a patch larger than any disk, whether the free space is known or not.
 bool spaceSuffices(int64_t freeBytes, int64_t patchBytes);

@@ -8,6 +8,8 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
+#include "install/install_progress.h"
+#include "install/install_summary.h"
 
 namespace {
 constexpr double fullBarSeconds = 0.75;
@@ -31,6 +33,9 @@ InstallOutcome pollInstall() {
     sampleInstallSpeed(app.speedSamples, now, progress.done, app.bytesPerSecond);
 
     const int32_t result = job->result.load(std::memory_order_acquire);
+    // What this frame draws of the install is decided here, once: a painter reading the job on
+    // its own could see a success this poll has not seen, and show it on the ring alone.
+    followShownProgress(app, progress, result == InstallSucceeded, now);
     if (result == InstallRunning) return outcome;
 
     if (result == InstallSucceeded) {
@@ -38,6 +43,11 @@ InstallOutcome pollInstall() {
             app.completionTime = now;
             app.shownFraction = 1;
             logLine(L"install ok in %.1fs", now - app.installStartTime);
+            // The worker's verdicts on each archive are in place once it has reported.
+            const InstallSummary summary = summarizeInstall(job->files);
+            app.doneKind = summary.kind;
+            app.doneRepaired = listedNames(summary.repaired);
+            logLine(L"%s", installSummaryLine(summary).c_str());
             return outcome;
         }
         // An unattended run has nobody to show the full bar to.

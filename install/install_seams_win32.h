@@ -19,6 +19,8 @@ struct InstallSeams {
     // Writes a piece of the temp file.
     BOOL(WINAPI* writeFile)(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) =
         WriteFile;
+    // Writes the temp file's data out to the disk (the copy's flushes, on the flusher's thread).
+    BOOL(WINAPI* flushFileBuffers)(HANDLE file) = FlushFileBuffers;
     // Starts the elevated copy of the installer (the elevation prompt is shown inside it).
     BOOL(WINAPI* shellExecuteEx)(SHELLEXECUTEINFOW* info) = ShellExecuteExW;
 };

@@ -49,7 +49,7 @@ void installWorker(InstallJob& job) {
         if (file.delta)
             logLine(L"rebuilt %s from %s", file.name.c_str(), file.deltaName.c_str());
         if (!file.sha256.empty()) logLine(L"verified %s", file.name.c_str());
-        before += file.size;
+        before = addBytes(before, file.size);
     }
     // Up to here the game's archives are all as they were: a cancel that came during the last
     // flush, or an archive another program holds, still leaves them so. Each temp is still open,

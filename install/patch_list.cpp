@@ -1,7 +1,11 @@
 #include "install/patch_list.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "core/utf8.h"
 #include "install/checksum_list.h"
+#include "install/file_names.h"
 #include "install/install_math.h"
 
 namespace {
@@ -23,52 +27,40 @@ bool parseSize(const std::string& field, uint64_t& size) {
     return size <= largestSize;
 }
 
-bool isDeviceName(const std::wstring& name) {
-    std::wstring stem = name.substr(0, name.find(L'.'));
-    for (wchar_t& c : stem)
-        if (c >= L'a' && c <= L'z') c = (wchar_t)(c - L'a' + L'A');
-    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
-        if (stem == device) return true;
-    return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
-           stem[3] >= L'1' && stem[3] <= L'9';
-}
-
-// One file name in the folder, as Windows can create it: no path, no drive, no stream, nothing
-// Windows would drop or refuse. A name from the list is joined to a folder, so anything else
-// would reach a file the list has no business with.
+// One file name in the folder, as the file name rules allow it: no path, no drive, no stream,
+// no device, nothing Windows would drop or take for another file. A name from the list is joined
+// to a folder, so anything else would reach a file the list has no business with. A field longer
+// than the longest such name is refused before it is decoded (a UTF-16 unit takes at most three
+// bytes of UTF-8).
 bool parseFileName(const std::string& field, std::wstring& name) {
-    if (!decodeUtf8(field, 0, field.size(), name) || name.empty()) return false;
-    for (wchar_t c : name) {
-        if ((uint32_t)c < 0x20 || c == 0x7F) return false;
-        for (wchar_t bad : std::wstring(L"<>:\"/\\|?*"))
-            if (c == bad) return false;
-    }
-    if (name.back() == L'.' || name.back() == L' ') return false;  // also "." and ".."
-    return !isDeviceName(name);
+    if (field.size() > 3 * longestFileName || !decodeUtf8(field, 0, field.size(), name)) return false;
+    return isInstallableName(name);
 }
 
-bool parseEntry(const std::string& line, PatchListEntry& entry) {
-    std::vector<std::string> fields;
-    size_t start = 0;
+// A line has three fields or six; splitting stops at the seventh or at a field longer than any
+// the line may hold, so a line of millions of tabs costs one pass over part of it and six short
+// strings.
+constexpr size_t mostFields = 6;
+
+bool parseEntry(const std::string& bytes, size_t from, size_t to, PatchListEntry& entry) {
+    std::string fields[mostFields];
+    size_t count = 0, start = from;
+    const char* text = bytes.data();
     for (;;) {
-        size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
+        const size_t tab = (size_t)(std::find(text + start, text + to, '\t') - text);
+        // No field is longer than the longest name.
+        if (count == mostFields || tab - start > 3 * longestFileName) return false;
+        fields[count++].assign(bytes, start, tab - start);
+        if (tab == to) break;
         start = tab + 1;
     }
-    if (fields.size() != 3 && fields.size() != 6) return false;
+    if (count != 3 && count != 6) return false;
     if (!parseFileName(fields[0], entry.name) || !isArchiveName(entry.name)) return false;
     if (!parseSize(fields[1], entry.size) || !parseDigest(fields[2], entry.sha256)) return false;
-    entry.delta = fields.size() == 6;
+    entry.delta = count == 6;
     if (!entry.delta) return true;
     return parseSize(fields[3], entry.baseSize) && parseDigest(fields[4], entry.baseSha256) &&
            parseFileName(fields[5], entry.deltaName) && isDeltaName(entry.deltaName);
-}
-
-bool namedBefore(const std::vector<PatchListEntry>& entries, const std::wstring& name) {
-    for (const PatchListEntry& e : entries)
-        if (sameFileName(e.name, name) || (e.delta && sameFileName(e.deltaName, name))) return true;
-    return false;
 }
 
 // "velnari-patch N" with N past 1: a list for a later installer, told apart from a broken one.
@@ -86,33 +78,40 @@ PatchList parsePatchList(const std::string& bytes) {
     size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     int line = 0;
     bool formatSeen = false;
+    // Every archive and delta file named so far, by key: each name once, letter case aside, in
+    // time that grows with the list's length, not its square.
+    std::unordered_set<std::wstring> named;
     auto refuse = [&](int at) {
         list.entries.clear();
         list.badLine = at;
         return list;
     };
     while (start < bytes.size() || !formatSeen) {
-        ++line;
+        if (++line > listLineLimit) {
+            list.tooLong = true;
+            return refuse(line);
+        }
         size_t end = bytes.find('\n', start);
         size_t next = end == std::string::npos ? bytes.size() : end + 1;
         if (end == std::string::npos) end = bytes.size();
         if (end > start && bytes[end - 1] == '\r') --end;
-        const std::string text = bytes.substr(start, end - start);
+        const size_t from = start;
         start = next;
         if (!formatSeen) {
-            if (text != patchListFormatLine) {
-                list.newerFormat = isLaterFormat(text);
+            const std::string text = bytes.substr(from, std::min<size_t>(end - from, 64));
+            if (end - from != text.size() || text != patchListFormatLine) {
+                list.newerFormat = end - from == text.size() && isLaterFormat(text);
                 return refuse(line);
             }
             formatSeen = true;
             continue;
         }
-        if (text.empty() || text[0] == '#') continue;
+        if (end == from || bytes[from] == '#') continue;
         PatchListEntry entry;
-        if (!parseEntry(text, entry) || namedBefore(list.entries, entry.name) ||
-            (entry.delta && namedBefore(list.entries, entry.deltaName)))
+        if (!parseEntry(bytes, from, end, entry) || !named.insert(fileNameKey(entry.name)).second ||
+            (entry.delta && !named.insert(fileNameKey(entry.deltaName)).second))
             return refuse(line);
-        list.entries.push_back(entry);
+        list.entries.push_back(std::move(entry));
     }
     return list;
 }

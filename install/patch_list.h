@@ -33,13 +33,16 @@ struct PatchList {
     std::vector<PatchListEntry> entries;
     int badLine = 0;           // the first line (from 1) that is not well formed; 0 when none is
     bool newerFormat = false;  // line 1 names a later format than this installer reads
+    bool tooLong = false;      // the list goes on past listLineLimit (checksum_list.h) lines
 };
 
-// Strict: a line that is not one of the two forms, a size of 0 or past 2^63, a name Windows
-// cannot create or that is a path (a delta file is read from beside the installer and nowhere
-// else), an archive name not ending in .xp3, a delta name ending in it (the payload scan would
-// take the delta for an archive), or a name used twice (as an archive or a delta, letter case
-// aside) makes the whole list unusable and names that line.
+// Strict: a line that is not one of the two forms, a size of 0 or past 2^63, a name the file
+// name rules refuse (file_names.h: one Windows cannot create, a path (a delta file is read from
+// beside the installer and nowhere else), a device, a short-name form, a letter with case
+// outside ASCII), an archive name not ending in .xp3, a delta name ending in it (the payload
+// scan would take the delta for an archive), a name used twice (as an archive or a delta,
+// letter case aside) or a line past listLineLimit makes the whole list unusable and names that
+// line. Time and memory grow with the list's length alone.
 PatchList parsePatchList(const std::string& bytes);
 
 // Whether a file beside the installer is a delta by its name: it ends in ".delta", letter case aside.

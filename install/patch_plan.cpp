@@ -1,26 +1,12 @@
 #include "install/patch_plan.h"
 
+#include <unordered_map>
+
 #include "install/checksum_list.h"
+#include "install/file_names.h"
+#include "install/install_math.h"
 
 namespace {
-
-const PatchListEntry* lineFor(const PatchList& list, const std::wstring& name) {
-    for (const PatchListEntry& entry : list.entries)
-        if (sameFileName(entry.name, name)) return &entry;
-    return nullptr;
-}
-
-const DeltaFile* deltaFileFor(const std::vector<DeltaFile>& deltas, const std::wstring& name) {
-    for (const DeltaFile& file : deltas)
-        if (sameFileName(file.name, name)) return &file;
-    return nullptr;
-}
-
-bool namedAsDelta(const PatchList& list, const std::wstring& name) {
-    for (const PatchListEntry& entry : list.entries)
-        if (entry.delta && sameFileName(entry.deltaName, name)) return true;
-    return false;
-}
 
 PayloadFile deltaEntry(const PatchListEntry& line, const DeltaFile& file) {
     PayloadFile entry;
@@ -38,34 +24,67 @@ PayloadFile deltaEntry(const PatchListEntry& line, const DeltaFile& file) {
 
 PatchMatch refuse(const char* key, const std::wstring& name) { return PatchMatch{key, name}; }
 
+// Files by their keys (file_names.h), so that a long list or many files cost no square.
+template <typename File>
+std::unordered_map<std::wstring, const File*> byKey(const std::vector<File>& files) {
+    std::unordered_map<std::wstring, const File*> keys;
+    for (const File& file : files) keys.emplace(fileNameKey(file.name), &file);
+    return keys;
+}
+
+template <typename File>
+const File* lookUp(const std::unordered_map<std::wstring, const File*>& keys, const std::wstring& name) {
+    auto found = keys.find(fileNameKey(name));
+    return found == keys.end() ? nullptr : found->second;
+}
+
+// The names found beside the installer are what the install writes and reads by, as a list's are:
+// each must pass the file name rules and be the only one of its key (a folder that tells letter
+// case apart can hold DATA.xp3 beside data.xp3, which the game folder takes for one file).
+template <typename File>
+const std::wstring* unsafeName(const std::vector<File>& files) {
+    std::unordered_map<std::wstring, const File*> seen;
+    for (const File& file : files)
+        if (!isInstallableName(file.name) || !seen.emplace(fileNameKey(file.name), &file).second) return &file.name;
+    return nullptr;
+}
+
 }  // namespace
 
 PatchMatch planPatch(const PatchList* list, std::vector<PayloadFile>& archives, const std::vector<DeltaFile>& deltas) {
+    if (const std::wstring* name = unsafeName(archives)) return refuse("errName", *name);
+    if (const std::wstring* name = unsafeName(deltas)) return refuse("errName", *name);
     if (!list) {
-        // A delta without its list cannot be applied: nothing says what it rebuilds.
-        if (!deltas.empty()) return refuse("errListUnlisted", deltas.front().name);
+        // A delta always comes with the list that says what it rebuilds: without it the patch
+        // is incomplete, and the delta file is the patch's own, not a file to be rid of.
+        if (!deltas.empty()) return refuse("errSumsMissing", patchListFileName);
         return {};
     }
+    std::unordered_map<std::wstring, const PatchListEntry*> lines, deltaLines;
+    for (const PatchListEntry& line : list->entries) {
+        lines.emplace(fileNameKey(line.name), &line);
+        if (line.delta) deltaLines.emplace(fileNameKey(line.deltaName), &line);
+    }
     for (const PayloadFile& file : archives) {
-        const PatchListEntry* line = lineFor(*list, file.name);
+        const PatchListEntry* line = lookUp(lines, file.name);
         if (!line || line->delta) return refuse("errListUnlisted", file.name);
         // The size is known without reading: a download cut short is told at once.
         if ((int64_t)line->size != file.size) return refuse("errCorrupt", file.name);
     }
     for (const DeltaFile& file : deltas)
-        if (!namedAsDelta(*list, file.name)) return refuse("errListUnlisted", file.name);
+        if (!lookUp(deltaLines, file.name)) return refuse("errListUnlisted", file.name);
+    const auto wholeFiles = byKey(archives);
+    const auto deltaFiles = byKey(deltas);
     std::vector<PayloadFile> planned;
     for (const PatchListEntry& line : list->entries) {
         if (!line.delta) {
-            const PayloadFile* whole = nullptr;
-            for (const PayloadFile& file : archives)
-                if (sameFileName(file.name, line.name)) whole = &file;
+            const PayloadFile* whole = lookUp(wholeFiles, line.name);
             if (!whole) return refuse("errSumsMissing", line.name);
             planned.push_back(*whole);
             planned.back().sha256 = line.sha256;
             continue;
         }
-        const DeltaFile* file = deltaFileFor(deltas, line.deltaName);
+        const DeltaFile* file = lookUp(deltaFiles, line.deltaName);
         if (!file) return refuse("errSumsMissing", line.deltaName);
         planned.push_back(deltaEntry(line, *file));
     }
@@ -90,7 +109,7 @@ void planPatchLeniently(const PatchList* list, std::vector<PayloadFile>& archive
 
 int64_t patchTotalBytes(const std::vector<PayloadFile>& files) {
     int64_t total = 0;
-    for (const PayloadFile& file : files) total += file.size;
+    for (const PayloadFile& file : files) total = addBytes(total, file.size);
     return total;
 }
 
@@ -103,7 +122,10 @@ bool installedCopyNeedsHash(const PayloadFile& file, int64_t installedSize) {
 InstalledCopy judgeInstalledCopy(const PayloadFile& file, int64_t installedSize, const std::string& digest) {
     if (!digest.empty() && !file.sha256.empty() && installedSize == file.size && digest == file.sha256)
         return InstalledCopy::current;
-    if (!file.delta) return InstalledCopy::write;
+    if (!file.delta) {
+        const bool damaged = !digest.empty() && !file.sha256.empty() && installedSize == file.size;
+        return damaged ? InstalledCopy::repair : InstalledCopy::write;
+    }
     if (!digest.empty() && installedSize == file.baseSize && digest == file.baseSha256) return InstalledCopy::write;
     return InstalledCopy::wrongBase;
 }

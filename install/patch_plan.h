@@ -25,7 +25,8 @@ struct PatchMatch {
 // there; list: the patch list, or null when there is none. Every archive beside the installer
 // must have its line as an archive shipped whole, with its size (errListUnlisted, errCorrupt);
 // every line's file must be there (errSumsMissing); every delta file must be named by a line
-// (errListUnlisted, also when there is no list at all). On success `archives` is the patch:
+// (errListUnlisted), and a delta file without any list means the list is missing (errSumsMissing
+// naming it). On success `archives` is the patch:
 // each whole archive with the list's SHA-256, and one entry per delta line.
 PatchMatch planPatch(const PatchList* list, std::vector<PayloadFile>& archives, const std::vector<DeltaFile>& deltas);
 
@@ -40,6 +41,7 @@ int64_t patchTotalBytes(const std::vector<PayloadFile>& files);
 enum class InstalledCopy {
     write,      // to be written (a delta: rebuilt from it)
     current,    // already the archive this patch installs: left as it is
+    repair,     // the archive's own size but other bytes: a damaged copy, written again
     wrongBase,  // a delta's archive that is not the version the delta was made from
 };
 // Only a copy whose size could make it current or a delta's base is worth reading whole.

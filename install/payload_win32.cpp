@@ -3,6 +3,7 @@
 
 #include "core/app_state.h"
 #include "install/install.h"
+#include "install/file_names.h"
 #include "install/install_math.h"
 #include "install/patch_plan.h"
 
@@ -102,11 +103,14 @@ SpaceFigures freeSpaceOf(const std::wstring& folder) {
     return figures;
 }
 
+// A name the file name rules refuse (the install refuses it too) is not looked up in the game
+// folder at all: it could be a device or stand for another file there.
 int64_t existingPayloadBytes(const Payload& payload, const std::wstring& folder) {
     int64_t sum = 0;
     for (const PayloadFile& file : payload.files) {
+        if (!isInstallableName(file.name)) continue;
         int64_t size = fileSizeOf(folder + L"\\" + file.name);
-        if (size > 0) sum += size;
+        if (size > 0) sum = addBytes(sum, size);
     }
     return sum;
 }
@@ -114,7 +118,7 @@ int64_t existingPayloadBytes(const Payload& payload, const std::wstring& folder)
 bool isPatchInstalled(const Payload& payload, const std::wstring& folder) {
     if (payload.files.empty() || folder.empty()) return false;
     for (const PayloadFile& file : payload.files)
-        if (fileSizeOf(folder + L"\\" + file.name) != file.size) return false;
+        if (!isInstallableName(file.name) || fileSizeOf(folder + L"\\" + file.name) != file.size) return false;
     return true;
 }
 
@@ -130,5 +134,6 @@ void refreshInstallState() {
     app.freeBytes = space.freeBytes;
     app.diskTotalBytes = space.totalBytes;
     app.existingBytes = existingPayloadBytes(app.payload, app.gamePath);
-    app.patchInstalled = isPatchInstalled(app.payload, app.gamePath);
+    // The archives beside the program, compared with themselves, would look installed.
+    app.patchInstalled = !isProgramFolder(app.gamePath) && isPatchInstalled(app.payload, app.gamePath);
 }

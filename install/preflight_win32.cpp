@@ -37,6 +37,29 @@ int probeWriteAccess(const std::wstring& folder) {
     return writable;
 }
 
+namespace {
+
+// The volume and index of a folder: the same for every path that leads to it.
+bool folderIdentity(const std::wstring& folder, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
+    CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
+
+bool isProgramFolder(const std::wstring& folder) {
+    if (folder.empty() || app.selfDir.empty()) return false;
+    BY_HANDLE_FILE_INFORMATION chosen, own;
+    if (folderIdentity(folder, chosen) && folderIdentity(app.selfDir, own))
+        return chosen.dwVolumeSerialNumber == own.dwVolumeSerialNumber && chosen.nFileIndexHigh == own.nFileIndexHigh &&
+               chosen.nFileIndexLow == own.nFileIndexLow;
+    return sameIgnoringCase(normalizePath(folder), normalizePath(app.selfDir));
+}
+
 void removeLeftovers(const Payload& payload, GameFolder& folder) {
     for (const PayloadFile& file : payload.files) {
         const std::wstring leftover = folder.path + L"\\" + file.name + tempNameSuffix;
@@ -63,12 +86,11 @@ void refuseChecksums(Preflight& check, const char* key, const std::wstring& deta
     check.detail = detail;
 }
 
-// Read afresh for every start, so a list the player replaced counts at the next try. Without
-// either file the archives are installed unchecked, as they always were. Only a list that is
-// absent lets the other name count: one that cannot be opened is refused, never passed over.
-// With a patch list beside the installer (patchListPresent), SHA256SUMS must give its digest.
-bool checkChecksums(Preflight& check, bool patchListPresent, std::string& listDigest) {
-    std::wstring path = app.selfDir + L"\\" + checksumFileName;
+// Read afresh for every start, so a list the player replaced counts at the next try, and once:
+// the seal and the checks below see the same bytes. Only a list that is absent lets the other
+// name count: one that cannot be opened is refused, never passed over.
+ListFile readChecksumFile(std::wstring& path) {
+    path = app.selfDir + L"\\" + checksumFileName;
     const std::wstring textPath = app.selfDir + L"\\" + checksumTextFileName;
     ListFile list = readListFile(path);
     if (!list.present) {
@@ -77,6 +99,13 @@ bool checkChecksums(Preflight& check, bool patchListPresent, std::string& listDi
     } else if (list.opened && GetFileAttributesW(textPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
         logLine(L"checksums: %s used, %s ignored", checksumFileName, checksumTextFileName);
     }
+    return list;
+}
+
+// Without either file the archives are installed unchecked, as they always were. With a patch
+// list beside the installer (patchListPresent), SHA256SUMS must give its digest.
+bool checkChecksums(Preflight& check, const ListFile& list, const std::wstring& path, bool patchListPresent,
+                    std::string& listDigest) {
     if (!list.present) return true;
     if (list.error) {
         logLine(list.opened ? L"checksums: cannot read %s (%lu)" : L"checksums: cannot open %s (%lu)", path.c_str(),
@@ -86,6 +115,7 @@ bool checkChecksums(Preflight& check, bool patchListPresent, std::string& listDi
     }
     ChecksumList parsed = parseChecksumList(list.bytes);
     if (parsed.badLine) {
+        if (parsed.tooLong) logLine(L"checksums: %s goes on past %d lines", path.c_str(), listLineLimit);
         refuseChecksums(check, "errSumsLine", std::to_wstring(parsed.badLine));
         return false;
     }
@@ -129,15 +159,23 @@ bool checkPatchList(Preflight& check, bool& listPresent, std::string& listBytes)
         }
         list = parsePatchList(listFile.bytes);
         if (list.badLine) {
-            logLine(list.newerFormat ? L"patch list: %s is of a later format than this installer reads"
-                                     : L"patch list: %s line %d is not well formed",
-                    patchListFileName, list.badLine);
+            if (list.tooLong)
+                logLine(L"patch list: %s goes on past %d lines", patchListFileName, listLineLimit);
+            else
+                logLine(list.newerFormat ? L"patch list: %s is of a later format than this installer reads"
+                                         : L"patch list: %s line %d is not well formed",
+                        patchListFileName, list.badLine);
             refuseChecksums(check, "errListLine", std::to_wstring(list.badLine));
             return false;
         }
     }
     std::vector<DeltaFile> deltas = scanDeltaFiles(app.selfDir);
     PatchMatch match = planPatch(listFile.present ? &list : nullptr, archives, deltas);
+    if (match.key == "errName") {
+        logLine(L"patch: %s is not a file name to install by", match.name.c_str());
+        refuseChecksums(check, match.key.c_str(), match.name);
+        return false;
+    }
     if (!match.key.empty()) {
         logLine(L"patch list: %S %s", match.key.c_str(), match.name.c_str());
         refuseChecksums(check, match.key.c_str(), match.name);
@@ -200,7 +238,7 @@ void checkHeldFolder(Preflight& check, GameFolder& folder) {
     if (!hasEnoughSpace()) {
         check.verdict = PreflightNoSpace;
         check.key = "errNoSpace";
-        check.detail = formatBytes(app.payload.totalBytes + spaceMargin);
+        check.detail = formatBytes(addBytes(app.payload.totalBytes, spaceMargin));
         return;
     }
     // A folder that could not be opened is probed for the reason alone; any other failure than
@@ -219,6 +257,21 @@ Preflight checkInstall() {
     closeGameFolder(checkedFolder);
     checkedFolder = nullptr;
     Preflight check;
+    // In the game's folder the lists and delta files are not even read: what lies there is the
+    // game's, and no refusal may name one of its archives as a file that does not belong.
+    if (app.startedInGame) {
+        check.verdict = PreflightInGameFolder;
+        check.key = "noPayloadGame";
+        check.detail = app.selfDir;
+        return check;
+    }
+    // The folder chosen as the game's is the program's own: its archives would be installed onto
+    // themselves, and with the lists found current, an install that did nothing.
+    if (locationChosen(app) && isProgramFolder(app.gamePath)) {
+        check.verdict = PreflightInGameFolder;
+        check.key = "errSameDir";
+        return check;
+    }
     bool listPresent = false;
     std::string listBytes, listDigest;
     if (!checkPatchList(check, listPresent, listBytes)) return check;
@@ -227,7 +280,10 @@ Preflight checkInstall() {
         check.key = "noPayload";
         return check;
     }
-    if (!checkChecksums(check, listPresent, listDigest)) return check;
+    std::wstring sumsPath;
+    const ListFile sums = readChecksumFile(sumsPath);
+    if (!checkPatchSeal(check, sums)) return check;
+    if (!checkChecksums(check, sums, sumsPath, listPresent, listDigest)) return check;
     if (!hashReady(check, !listDigest.empty())) return check;
     if (!checkPatchListDigest(check, listBytes, listDigest)) return check;
     if (!locationChosen(app) || (app.locationState != Forced && !isGameFolder(app.gamePath))) {
@@ -259,9 +315,14 @@ void beginInstall() {
     app.installStartTime = app.frameTime;
     app.installPhase = 1;
     app.shownFraction = 0;
+    app.shownFractionTime = -1;
+    app.stepBytes = app.payload.totalBytes;
+    app.stepFraction = 0;
     app.speedSamples.clear();
     app.bytesPerSecond = 0;
     app.completionTime = -1;
+    app.doneKind = DoneWritten;
+    app.doneRepaired.clear();
     layerDirty = true;
     logLine(L"install -> %s (%lld bytes)", app.gamePath.c_str(), (long long)app.payload.totalBytes);
     startInstallWorker(*job);

@@ -21,6 +21,8 @@ std::wstring joinPath(const std::wstring& base, const std::wstring& name);
 // Appends the normalised folder when it exists and no entry equals it ignoring case.
 void addExistingFolder(std::vector<std::wstring>& folders, const std::wstring& path);
 bool isGameFolder(const std::wstring& folder);
+// Only the executable tells the game's own folder from a patch's: a full patch ships a data.xp3.
+bool holdsGameExecutable(const std::wstring& folder);
 // The path in the letter case stored on disk (long names); drive paths only.
 std::wstring diskCasePath(const std::wstring& path);
 // The game folder at, or in the usual places under, a picked folder; empty when none.

@@ -18,6 +18,10 @@ bool isGameFolder(const std::wstring& folder) {
            pathKind(joinPath(folder, gameDataName)) == PathKind::File;
 }
 
+bool holdsGameExecutable(const std::wstring& folder) {
+    return !folder.empty() && pathKind(joinPath(folder, gameExeName)) == PathKind::File;
+}
+
 namespace {
 
 // Characters a directory search treats as patterns (* ? and the DOS forms < > ");

@@ -5,7 +5,9 @@
 
 #include "core/app_state.h"
 #include "install/install_math.h"
+#include "install/install_progress.h"
 #include "render/strings.h"
+#include "screens/sheet_motion.h"
 
 namespace {
 const wchar_t emDash[] = L"\u2014";
@@ -31,7 +33,7 @@ void summaryFigures(const AppState& state, SummaryFigure out[3]) {
     const Payload& payload = state.payload;
     bool known = diskFiguresKnown(state);
     // Archives that are already there get replaced in place and need no new space.
-    int64_t after = state.freeBytes + state.existingBytes - payload.totalBytes;
+    int64_t after = addBytes(addBytes(state.freeBytes, state.existingBytes), -payload.totalBytes);
     std::wstring texts[3] = {
         payload.files.empty() ? emDash : formatBytes(payload.totalBytes),
         known ? formatBytes(state.freeBytes) : emDash,
@@ -43,7 +45,7 @@ void summaryFigures(const AppState& state, SummaryFigure out[3]) {
         out[i].labelKey = keys[i];
         out[i].warning = false;
     }
-    out[2].warning = known && state.freeBytes < payload.totalBytes + spaceMargin;
+    out[2].warning = known && state.freeBytes < addBytes(payload.totalBytes, spaceMargin);
 }
 
 // --- Location card ---------------------------------------------------------------------
@@ -129,45 +131,37 @@ bool canInstall(const AppState& state) {
     return locationChosen(state) && !state.payload.files.empty() && !state.closing;
 }
 
-InstallView installView(AppState& state, const JobProgress* progress, int result) {
+InstallView installView(const AppState& state) {
     InstallView view;
-    const bool hasJob = progress != nullptr;
-    const int64_t bytesDone = hasJob ? progress->done : 0;
-    int64_t payloadTotal = hasJob ? progress->total : state.payload.totalBytes;
-    double divisor = payloadTotal < 2 ? 1.0 : (double)payloadTotal;
-    double f = 1;
-    if (hasJob) {
-        f = bytesDone / divisor;
-        view.done = result == 1;
-        if (view.done || f >= 1) f = 1;
-    }
+    const bool hasJob = state.installJob != nullptr;
+    // The poll has seen the success (it also holds the full bar for a moment after it).
+    view.done = hasJob && state.completionTime >= 0;
+    const double f = !hasJob || view.done ? 1.0 : state.stepFraction;
     view.fraction = f;
-
-    // Signed on purpose: a fraction that goes down is taken over at once.
-    state.shownFraction += (f - state.shownFraction) * 0.18;
-    if (f - state.shownFraction < 0.004) state.shownFraction = f;
-    float s = (float)state.shownFraction;
+    view.shown = view.done ? 1.0 : state.shownFraction;
     // 99% at most until the worker has reported success, even when every byte is written.
-    view.percent = view.done ? 100 : std::min(99, (int)std::floor(s * 100 + 0.0001));
+    view.percent = view.done ? 100 : std::min(99, (int)std::floor((float)view.shown * 100 + 0.0001));
 
     if (view.done) {
-        view.titleKey = "doneTitle";
+        view.titleKey = doneTitleKey(state.doneKind);
         view.titleColour = 0x13787A;
         // The whole patch is in place, also the archives that were current already.
         const std::wstring whole = formatBytes(state.payload.totalBytes);
         view.status = whole + L" / " + whole;
         return view;
     }
-    view.titleKey = hasJob && progress->checking ? "checking" : f < 1 ? "installing" : "finishing";
+    view.titleKey = hasJob && state.installChecking ? "checking" : f < 1 ? "installing" : "finishing";
     view.titleColour = 0x26262E;
     view.cancelShown = true;
-    int64_t doneBytes = hasJob ? bytesDone : payloadTotal;
+    // The figures read what the ring and the bar show, not the job's bytes of this instant.
+    const int64_t stepTotal = hasJob ? state.stepBytes : state.payload.totalBytes;
+    const int64_t doneBytes = hasJob ? shownStepBytes(state) : stepTotal;
     std::wstring speed = emDash, remaining = emDash;
     if (state.bytesPerSecond > 1) {
         speed = formatBytes((int64_t)state.bytesPerSecond);
-        remaining = formatDuration((payloadTotal - doneBytes) / state.bytesPerSecond);
+        remaining = formatDuration((stepTotal - doneBytes) / state.bytesPerSecond);
     }
-    view.status = formatText("progressFmt", formatBytes(doneBytes), formatBytes(payloadTotal), speed, remaining);
+    view.status = formatText("progressFmt", formatBytes(doneBytes), formatBytes(stepTotal), speed, remaining);
     return view;
 }
 

@@ -55,7 +55,8 @@ void diskLegend(const AppState& state, std::wstring out[3]);
 bool canInstall(const AppState& state);
 
 struct InstallView {
-    double fraction = 0;     // true fraction, 1 once everything is written or reported done
+    double fraction = 0;     // the job's own, 1 once everything is written or reported done
+    double shown = 0;        // what the ring, the percentage, the bar and the figures show
     bool done = false;       // the worker reported success
     int percent = 0;
     const char* titleKey = "";
@@ -63,12 +64,11 @@ struct InstallView {
     std::wstring status;
     bool cancelShown = false;
 };
-// progress / result describe the running job (null: none; result 1 = succeeded). While the
-// game's own archives are checked the view shows that step with its own bytes; then the bytes
-// written against the bytes of the archives still to be written.
-// Eases state.shownFraction one step toward the true fraction, as each drawn frame does.
-struct JobProgress;
-InstallView installView(AppState& state, const JobProgress* progress, int result);
+// The running install as the last poll left it (install/install_progress.h): while the game's own
+// archives are checked the view shows that step with its own bytes; then the bytes written
+// against the bytes of the archives still to be written. Reads only the state: every part of the
+// view shows the one shown fraction.
+InstallView installView(const AppState& state);
 
 struct RingGeometry {
     float radius = 0, cx = 0, cy = 0;

@@ -8,8 +8,6 @@
 #include <cstdio>
 
 #include "core/app_state.h"
-#include "install/install_job.h"
-#include "install/install_math.h"
 #include "render/draw_win32.h"
 #include "render/render_context_win32.h"
 #include "render/strings.h"
@@ -139,12 +137,9 @@ void drawBar(float bx0, float y, float s) {
 }
 
 void drawProgress(float y) {
-    InstallJob* job = app.installJob;
-    JobProgress progress;
-    if (job) progress = jobProgress(*job);
-    int result = job ? job->result.load() : 0;
-    InstallView view = installView(app, job ? &progress : nullptr, result);
-    float s = (float)app.shownFraction;
+    // Everything below shows the one progress the last poll decided on.
+    const InstallView view = installView(app);
+    float s = (float)view.shown;
     RingGeometry ring = ringGeometry(y);
     drawRing(ring, s, view);
 

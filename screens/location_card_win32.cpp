@@ -96,7 +96,8 @@ void drawMessage(LocationState shown) {
 
 void drawPayloadAndDisk() {
     bool none = app.payload.files.empty();
-    std::wstring status = none ? std::wstring(uiText("noPayload")) : joinPayloadNames(app);
+    // In the game's folder there are archives, but none is the patch: the line says where it belongs.
+    std::wstring status = none ? std::wstring(uiText(app.startedInGame ? "inGameTitle" : "noPayload")) : joinPayloadNames(app);
     drawOrnament(2, 89.5f, 939, 13, colorFromHex(none ? 0xE85050 : 0xF2B632));
     drawText(status, D2D1::RectF(104, 924, 1068, 954), 16.5f, 500, colorFromHex(none ? 0xC0392B : 0x5F5F6B), 0, 1,
              false);

@@ -67,16 +67,33 @@ ErrorSheetForm errorSheetForm(const std::string& key) {
     if (key == "errPicked") return ErrorFormPicked;
     if (key == "noPayload") return ErrorFormNoPayload;
     if (key == "noPayloadZip") return ErrorFormZip;
+    if (key == "noPayloadGame") return ErrorFormGame;
     return ErrorFormRetry;
 }
 
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument) {
     static const char* const withArgument[] = {"errGeneric",     "errNoSpace",     "errCorrupt",  "errSumsLine",
                                                "errSumsMissing", "errSumsUnlisted", "errBase",     "errListLine",
-                                               "errListUnlisted"};
+                                               "errListUnlisted", "errName"};
     for (const char* k : withArgument)
         if (key == k) return formatText(key.c_str(), argument);
     return uiText(key.c_str());
+}
+
+const char* doneTitleKey(int doneKind) {
+    switch (doneKind) {
+    case DoneRepaired: return "doneTitleRepaired";
+    case DoneCurrent: return "doneTitleCurrent";
+    default: return "doneTitle";
+    }
+}
+
+std::wstring doneSheetMessage(int doneKind, const std::wstring& repairedNames) {
+    switch (doneKind) {
+    case DoneRepaired: return formatText("doneRepaired", repairedNames);
+    case DoneCurrent: return uiText("doneCurrent");
+    default: return uiText("doneMsg");
+    }
 }
 
 std::wstring pathWithBreaks(const std::wstring& path) {

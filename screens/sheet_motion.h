@@ -36,11 +36,17 @@ enum ErrorSheetForm : int {
     ErrorFormNoPayload = 2,
     ErrorFormRetry = 3,
     ErrorFormZip = 4,  // no archives, started from inside a zip: the folder searched and how to go on
+    ErrorFormGame = 5, // started in the game's folder: that folder, and a folder of its own for the patch
 };
 ErrorSheetForm errorSheetForm(const std::string& key);
 // The message of the retry form: the keys that carry an argument (a size, a code, a file's name
 // or a line number) get it in place of {0}.
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument);
+
+// The done sheet (and the install panel's last moment) say what the install did: written,
+// repaired with the archives named, or nothing to write.
+const char* doneTitleKey(int doneKind);
+std::wstring doneSheetMessage(int doneKind, const std::wstring& repairedNames);
 
 // A path that wraps after its backslashes, never inside a name: a zero-width space follows each.
 std::wstring pathWithBreaks(const std::wstring& path);

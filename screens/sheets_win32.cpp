@@ -130,7 +130,7 @@ void drawLanguageSheet(SheetSize panel) {
 }
 
 void drawDoneSheet(SheetSize panel) {
-    drawTitle(panel, uiText("doneTitle"), 0x26262E);
+    drawTitle(panel, uiText(doneTitleKey(app.doneKind)), 0x26262E);
 
     float n = (float)doneBadgeScale(app.frameTime, app.sheetOpenTime);
     float radius = 40 * n;
@@ -142,8 +142,8 @@ void drawDoneSheet(SheetSize panel) {
         drawLine(82 - 4 * n, 160 + 9 * n, 82 + 14 * n, 160 - 10 * n, white, 4.5f);
     }
 
-    drawText(uiText("doneMsg"), rect(146, 124, panel.width - 34, 158), 20, 700, colorFromHex(0x26262E), Start, Centre,
-             false);
+    drawText(doneSheetMessage(app.doneKind, app.doneRepaired), rect(146, 124, panel.width - 34, 158), 20, 700,
+             colorFromHex(0x26262E), Start, Centre, false);
     drawPathText(app.gamePath, rect(146, 162, panel.width - 34, 192), 15.5f, 500, colorFromHex(0x17689F));
 
     fillRect(rect(34, 222, panel.width - 34, 288), 18, colorFromHex(0xFCE8E8));
@@ -159,10 +159,12 @@ void drawErrorSheet(SheetSize panel) {
     ErrorSheetForm form = errorSheetForm(app.sheetKey);
     bool found = form == ErrorFormFound;
     bool picked = form == ErrorFormPicked;
-    bool zip = form == ErrorFormZip;
+    // The game's folder is shown as the zip's temporary folder is: where the program was started.
+    bool inGame = form == ErrorFormGame;
+    bool zip = form == ErrorFormZip || inGame;
     uint32_t accent = found ? 0xF2B632 : 0xE85050;
 
-    drawTitle(panel, uiText(found || picked ? "errPickedTitle" : zip ? "zipTitle" : "errTitle"),
+    drawTitle(panel, uiText(found || picked ? "errPickedTitle" : inGame ? "inGameTitle" : zip ? "zipTitle" : "errTitle"),
               found ? 0xB86E00 : 0xC0392B);
 
     fillCircle(82, 190, 40, colorFromHex(found ? 0xFDF3DA : 0xFCE8E8));
@@ -187,7 +189,7 @@ void drawErrorSheet(SheetSize panel) {
         drawText(uiText(found ? "foundAsk" : "pickedHint"), rect(146, 225, panel.width - 34, 255), 16, 500,
                  colorFromHex(0x5F5F6B), Start, Centre, false);
     } else if (zip) {
-        drawText(uiText("zipLead"), rect(146, 125, panel.width - 34, 155), 19, 700, colorFromHex(0x26262E), Start,
+        drawText(uiText(inGame ? "inGameLead" : "zipLead"), rect(146, 125, panel.width - 34, 155), 19, 700, colorFromHex(0x26262E), Start,
                  Centre, false);
         // A temporary folder's path is long, and its end (the zip's name) is the part that
         // tells the player where this copy came from: it wraps at its backslashes rather than
@@ -200,7 +202,7 @@ void drawErrorSheet(SheetSize panel) {
         renderContext.target->PushAxisAlignedClip(pathBox, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
         drawText(pathWithBreaks(app.sheetArg), pathBox, 15, 600, colorFromHex(0xB53333), Start, Centre, true);
         renderContext.target->PopAxisAlignedClip();
-        drawText(uiText("zipHint"), rect(146, 231, panel.width - 34, 287), 16, 500, colorFromHex(0x5F5F6B), Start,
+        drawText(uiText(inGame ? "inGameHint" : "zipHint"), rect(146, 231, panel.width - 34, 287), 16, 500, colorFromHex(0x5F5F6B), Start,
                  Centre, true);
     } else {
         // The wrapped message is clipped to its box so a long text never runs into the buttons.
@@ -216,6 +218,7 @@ void drawErrorSheet(SheetSize panel) {
         case ErrorFormPicked: drawButtonRow(panel, hitPickAgain, "pickAgain", hitForce, "forceAnyway"); break;
         case ErrorFormNoPayload:
         case ErrorFormZip:
+        case ErrorFormGame:
             drawButton(hitExit, rect(sheetButtonRect(panel, 1, 0)), uiText("exit"), Plain, buttonFont, true,
                        buttonRadius);
             break;

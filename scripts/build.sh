@@ -2,6 +2,10 @@
 # Configures and builds the native tree, which also builds both Windows programs.
 # VELNARI_VERSION=a.b.c.d sets the program's version for this build tree (a release).
 set -euo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 build=${VELNARI_BUILD_DIR:-build}
 if [ ! -f "$build/build.ninja" ] || [ -n "${VELNARI_VERSION:-}" ]; then

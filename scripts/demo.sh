@@ -9,6 +9,10 @@
 # The demo folder may be new and empty: the prefix, the demo game and the archives are made
 # here on first use and kept for the next run.
 set -euo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 if [ $# -lt 2 ]; then
   echo "usage: bash scripts/demo.sh BUILD_TREE DEMO_FOLDER [installer arguments...]" >&2
   exit 2
@@ -19,7 +23,7 @@ mkdir -p "$2"
 demo=$(cd "$2" && pwd)
 shift 2
 
-for f in win-x86_64/VelnariPatchSetup.exe win-x86_64/hwin.exe tools/hdiffz; do
+for f in release/VelnariPatchSetup.exe win-x86_64/VelnariPatchSetup.exe win-i686/holdopen.exe win-i686/hwin.exe win-x86_64/hwin.exe tools/hdiffz; do
   if [ ! -f "$build/$f" ]; then
     echo "$build/$f is missing: build first (bash scripts/build.sh)" >&2
     exit 1
@@ -34,12 +38,17 @@ done
 
 export VELNARI_BUILD="$build" VELNARI_WIN64="$build/win-x86_64"
 export WINEPREFIX="$demo/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "creating the demo Wine prefix (once)..."
-  # A prefix without its registry is what an interrupted creation leaves: start it again.
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
+source "$source_dir/scripts/wine_prefix.sh"
+make_prefix "$WINEPREFIX"
+# The demo runs the program players get, the 32-bit one in build/release; a machine that cannot
+# run 32-bit code gets the x86_64 build of the same sources, and is told so.
+export VELNARI_EXE="$build/release/VelnariPatchSetup.exe" VELNARI_EXE_TREE="$build/win-i686"
+program="the shipped 32-bit program"
+if ! { wine "$build/win-i686/holdopen.exe" >/dev/null 2>&1; [ $? -eq 2 ]; }; then
+  VELNARI_EXE="$build/win-x86_64/VelnariPatchSetup.exe" VELNARI_EXE_TREE="$build/win-x86_64"
+  program="the x86_64 build: this machine cannot run 32-bit Windows programs"
 fi
+echo "demo: $VELNARI_EXE ($program)"
 # Registry edits reach the prefix files only when its wineserver ends; a server started
 # without a display would also keep the window off the display chosen below.
 wineserver -k >/dev/null 2>&1 || true
@@ -85,9 +94,34 @@ digest() { sha256sum -- "$1" | cut -c1-64; }
 
 # Wine names the profile folder after the account, not after $USER.
 log="$WINEPREFIX/drive_c/users/$(id -un)/Temp/VelnariPatchSetup.log"
+# The log may already hold earlier runs of this prefix, or not exist yet.
+logged=0
+[ -f "$log" ] && logged=$(wc -l <"$log")
+# Says where this run found the game. The demo's own game must be found: a run that does not
+# find it shows something wrong with the machine or the program, and says so in its exit code.
+report_game() {
+  local line want="D:\\steamapps\\common\\${game_dir##*/}"
+  line=$(awk -v n="$logged" 'NR > n && index($0, "  locate: ") { l = $0 } END { print l }' "$log" 2>/dev/null)
+  line=${line#*  locate: }
+  if [ -z "$line" ]; then
+    echo "demo: NOT FOUND: the program logged no search for the game (log: $log)"
+    return 1
+  fi
+  if [ "${line%% via *}" != "$want" ]; then
+    echo "demo: NOT FOUND: the demo's game $want was not found (the log says: locate: $line)"
+    return 1
+  fi
+  echo "demo: the game was found: $line"
+  # A window that never got a drawing device stays black, which no exit code shows.
+  if ! awk -v n="$logged" 'NR > n && index($0, "  render target") { found = 1; exit } END { exit !found }' "$log"; then
+    echo "demo: the window drew nothing: no Direct2D render target was made (Wine's output: $demo/wine-output.txt)"
+    return 1
+  fi
+}
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   wine "$INSTALLER_EXE" "$@"
   echo "log: $log"
+  report_game || exit 3
   exit 0
 fi
 why="no display is set"
@@ -104,9 +138,6 @@ fi
 xvfb=$XVFB_PID
 export DISPLAY=$XVFB_DISPLAY
 
-# The log may already hold earlier runs of this prefix, or not exist yet.
-logged=0
-[ -f "$log" ] && logged=$(wc -l <"$log")
 logged_since() { # text: whether a line after the earlier runs' holds it (one process, no pipe)
   awk -v n="$logged" -v text="$1" 'NR > n && index($0, text) { found = 1; exit } END { exit !found }' \
     "$log" 2>/dev/null
@@ -137,7 +168,7 @@ fi
 # Close it as a user would; if it has not gone within 20 s, say so and stop the prefix's
 # processes, rather than waiting for ever.
 closed=1
-wine "$VELNARI_WIN64/hwin.exe" close >/dev/null 2>&1 || true
+wine "$VELNARI_EXE_TREE/hwin.exe" close >/dev/null 2>&1 || true
 for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then
   closed=0
@@ -162,3 +193,4 @@ echo "  $taken"
 echo "log: $log"
 echo "To see the window yourself, run this where a display is set (a desktop session, or ssh -X):"
 echo "  bash $source_dir/scripts/demo.sh $build $demo"
+report_game || exit 3

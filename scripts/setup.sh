@@ -2,6 +2,10 @@
 # Installs everything the build, the tests and the demo need on a fresh Debian machine.
 # Idempotent: a second run installs nothing.
 set -euo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 cd "$(dirname "$0")/.."
 
 # Every package named: nothing is left to "recommended" packages or to what a machine happens to
@@ -11,6 +15,12 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev googletest
   mingw-w64 g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 wine32:i386 libwine:i386
+  # What Wine only recommends but the program needs: OpenGL under Direct2D (Mesa's software
+  # renderer), the X extensions its display driver loads, and GnuTLS for bcrypt; each for the
+  # 64-bit side and again for the 32-bit one, which runs the shipped program.
+  libgl1 libglx-mesa0 libgl1-mesa-dri libxrandr2 libxrender1 libxcursor1 libxi6 libxinerama1 libxcomposite1 libxfixes3
+  libgnutls30 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 libxrandr2:i386 libxrender1:i386 libxcursor1:i386
+  libxi6:i386 libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386 libgnutls30:i386
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick librsvg2-bin librsvg2-common fonts-noto-cjk
   lame sox libsox-fmt-mp3 libjpeg-turbo-progs file python3 python3-pefile osslsigncode openssl strace
   zlib1g-dev libz-mingw-w64-dev unzip zip procps psmisc e2fsprogs util-linux ca-certificates

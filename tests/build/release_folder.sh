@@ -4,14 +4,8 @@
 # sound.
 set -euo pipefail
 cd "$VELNARI_RELEASE"
-# A signed release is the build with a signature appended: without it, the same bytes.
-if ! cmp -s VelnariPatchSetup.exe "$VELNARI_WIN32/VelnariPatchSetup.exe"; then
-  scratch=$(mktemp -d)
-  trap 'rm -rf "$scratch"' EXIT
-  osslsigncode remove-signature -in VelnariPatchSetup.exe -out "$scratch/unsigned.exe" >/dev/null
-  cmp "$scratch/unsigned.exe" "$VELNARI_WIN32/VelnariPatchSetup.exe"
-  rm -rf "$scratch"
-fi
+# The release step ships the build as it is: make_patch.sh signs it later.
+cmp VelnariPatchSetup.exe "$VELNARI_WIN32/VelnariPatchSetup.exe"
 sha256sum --check --strict SHA256SUMS
 # NOTICES.txt carries the whole licence of the third-party code built into the program (the
 # minimp3 header and the npm package it comes from, HDiffPatch's patch side, zlib and the

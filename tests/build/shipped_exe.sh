@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The shipped i686 program is a PE32 GUI executable, and it and the x86_64 program the tests run
+# The shipped i686 program is a PE32 GUI executable that is large-address-aware (4 GiB of address
+# space on 64-bit Windows, where Wine's Unix side shares the 2 GiB otherwise; see README), and it
+# and the x86_64 program the tests run
 # import statically only from KnownDLLs and nothing newer than Windows 7, load the other system
 # DLLs they use late (bcrypt, d2d1, dwrite, winmm) through delay-load thunks that are all there
 # (a slot without its thunk is a call to address 0), and carry no library but Windows' own and
@@ -125,6 +127,11 @@ for path in sys.argv[1:]:
             if not in_code(pe, slot):
                 problems.append("%s: the delay-import slot of %s!%s holds %#x, not a thunk: "
                                 "its first call would jump there" % (path, dll, name, slot))
+    if path == sys.argv[1]:
+        large = bool(pe.FILE_HEADER.Characteristics & 0x0020)
+        print("  large-address-aware: %s" % ("yes" if large else "no"))
+        if not large:
+            problems.append("%s: not large-address-aware: 2 GiB of address space" % path)
     header = pe.OPTIONAL_HEADER
     for what, version in (("operating system", (header.MajorOperatingSystemVersion, header.MinorOperatingSystemVersion)),
                           ("subsystem", (header.MajorSubsystemVersion, header.MinorSubsystemVersion))):

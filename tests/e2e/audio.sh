@@ -18,8 +18,8 @@ exe="$work/VelnariPatchSetup.exe"
 cp "$VELNARI_EXE" "$exe"
 # A patch beside the program, so no sheet about a missing one hides the header.
 truncate -s 4096 "$work/patch01.xp3"
-wine "$VELNARI_WIN64/setres.exe" "$(winpath "$exe")" 112 "$(winpath "$work/music.mp3")" || fail "music resource"
-wine "$VELNARI_WIN64/setres.exe" "$(winpath "$exe")" 111 "$(winpath "$work/intro.mp3")" || fail "intro resource"
+wine "$VELNARI_EXE_TREE/setres.exe" "$(winpath "$exe")" 112 "$(winpath "$work/music.mp3")" || fail "music resource"
+wine "$VELNARI_EXE_TREE/setres.exe" "$(winpath "$exe")" 111 "$(winpath "$work/intro.mp3")" || fail "intro resource"
 
 # One run of the program with HOME's ALSA set-up: "capture" (into $work/NAME.wav) or "none"
 # (a default device that cannot be opened). Closes the window once the capture holds at

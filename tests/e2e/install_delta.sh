@@ -2,8 +2,8 @@
 # A patch that ships one archive as a delta and one whole: the delta is rebuilt from the
 # player's own archive byte-identical to the publisher's, a second run finds both current and
 # writes nothing, and everything that cannot give the listed archive (a game archive of another
-# version, a delta damaged in the download, a delta that rebuilds other bytes than listed) is
-# refused with the game folder as it was and no temporary file left.
+# version, a delta damaged in the download, a delta that rebuilds other bytes than listed, lists
+# a stranger could write) is refused with the game folder as it was and no temporary file left.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
 use_fresh_prefix install_delta
@@ -116,8 +116,47 @@ printf 'velnari-patch 1\ndata.xp3\tbroken\n' > "$dist/PATCHLIST"
 (cd "$dist" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta patch1.xp3 > SHA256SUMS)
 refused_unchanged "patch list not well formed" 9 '  test install refused: errListLine'
 grep -aq '  patch list: PATCHLIST line 2 is not well formed' "$(log_file)" || fail "no line for the broken list"
+# Lists a stranger could hand out, each with a SHA256SUMS that vouches for it: names that could
+# mean another file (a letter case outside ASCII, an 8.3 short name, a device), a list past its
+# line limit in 16 MiB, a line of millions of tabs, and sizes that add up past any disk.
+hostile_list() { # PATCHLIST lines after the format line
+    printf 'velnari-patch 1\n%s' "$1" > "$dist/PATCHLIST"
+    (cd "$dist" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta patch1.xp3 > SHA256SUMS)
+}
+whole_line="patch1.xp3\t$(stat -c %s "$dist/patch1.xp3")\t$(digest "$dist/patch1.xp3")"
+delta_line() { # name, rebuilt size
+    printf '%s\t%s\t%s\t%s\t%s\tdata.xp3.delta' "$1" "$2" "$(digest "$work/new.xp3")" "$(stat -c %s "$work/old.xp3")" \
+        "$(digest "$work/old.xp3")"
+}
+for name in 'd\xc3\xa4t\xc3\xa4.xp3' 'DATA~1.XP3' 'COM\xc2\xb9.xp3' 'nul .xp3' 'CONOUT$.xp3'; do
+    hostile_list "$(printf "$whole_line")"$'\n'"$(delta_line "$(printf "$name")" "$(stat -c %s "$work/new.xp3")")"$'\n'
+    refused_unchanged "a list naming $(printf "$name")" 9 '  patch list: PATCHLIST line 3 is not well formed'
+done
+/usr/bin/python3 - "$dist/PATCHLIST" <<'PY'
+import sys
+with open(sys.argv[1], "w") as f:
+    f.write("velnari-patch 1\n")
+    i = 0
+    # Up to the reader's limit of 16 MiB, in more than 40,000 lines.
+    while f.tell() + 100 <= 16 << 20:
+        f.write("a%d.xp3\t5\t%s\n" % (i, "0" * 64))
+        i += 1
+PY
+(cd "$dist" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta patch1.xp3 > SHA256SUMS)
+refused_unchanged "a list of 16 MiB" 9 '  test install refused: errListLine'
+grep -aq '  patch list: PATCHLIST goes on past 10000 lines' "$(log_file)" || fail "no line for the long list"
+{ printf 'velnari-patch 1\n'; head -c 16000000 /dev/zero | tr '\0' '\t'; } > "$dist/PATCHLIST"
+(cd "$dist" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta patch1.xp3 > SHA256SUMS)
+refused_unchanged "a line of tabs" 9 '  patch list: PATCHLIST line 2 is not well formed'
+hostile_list "$(printf "$whole_line")"$'\n'"$(delta_line data.xp3 9223372036854775807)"$'\n'
+refused_unchanged "sizes past any disk" 7 '  test install refused: errNoSpace'
+# A file beside the installer named as a short name is no archive to install by, list or not.
 cp "$work/PATCHLIST" "$dist/PATCHLIST"
 write_lists
+head -c 1000 /dev/urandom > "$dist/DATA~1.XP3"
+refused_unchanged "an archive named as a short name" 9 '  test install refused: errName'
+grep -aq '  patch: DATA~1.XP3 is not a file name to install by' "$(log_file)" || fail "no line for the short name"
+rm "$dist/DATA~1.XP3"
 
 # 7. Killed in the middle of a rebuild (strace holds each write into the temp file for 20 ms, so
 # the rebuild takes seconds): the game keeps its old archive, and the next start removes the

@@ -43,7 +43,7 @@ wait_copy_started() {
 
 # 1. Another program holds the old archive open without sharing.
 head -c 20M /dev/urandom > "$dist/data.xp3"
-wine "$VELNARI_WIN64/holdopen.exe" "$(winpath "$game/data.xp3")" 120 > "$TEST_ARTIFACTS/hold.out" 2>&1 &
+wine "$VELNARI_EXE_TREE/holdopen.exe" "$(winpath "$game/data.xp3")" 120 > "$TEST_ARTIFACTS/hold.out" 2>&1 &
 helper=$!
 for _ in $(seq 100); do grep -qs held "$TEST_ARTIFACTS/hold.out" && break; sleep 0.1; done
 grep -q held "$TEST_ARTIFACTS/hold.out" || fail "helper could not hold the archive"

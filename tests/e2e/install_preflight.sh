@@ -71,7 +71,7 @@ grep -aqF '  error sheet: errNoSpace 66.0 MB' "$(log_file)" ||
 
 # The game running, from any folder.
 mkdir -p "$root/elsewhere"
-cp "$VELNARI_WIN64/holdopen.exe" "$root/elsewhere/Velnari.exe"
+cp "$VELNARI_EXE_TREE/holdopen.exe" "$root/elsewhere/Velnari.exe"
 wine "$root/elsewhere/Velnari.exe" - 120 > "$TEST_ARTIFACTS/game.out" 2>&1 &
 helpers+=($!)
 for _ in $(seq 100); do grep -qs held "$TEST_ARTIFACTS/game.out" && break; sleep 0.1; done
@@ -92,13 +92,16 @@ cmp -s "$locked/data.xp3" "$root/old-data.xp3" || fail "archive changed in the p
 
 # Win32-side cases that need the small volume or the protected folder.
 umount "$small" && mount -t tmpfs -o size=16m tmpfs "$small" || fail "cannot remount the small volume"
-VELNARI_SMALL_VOLUME="$(winpath "$small")" VELNARI_READONLY_DIR="$(winpath "$locked")" \
-    wine "$VELNARI_WIN64/win_tests.exe" \
-    --gtest_filter='CopyEngine.VolumeFillingUp*:CopyEngine.Unwritable*:ProtectedFolder.*' \
-    --gtest_also_run_disabled_tests > "$TEST_ARTIFACTS/win_tests.txt" 2>&1
-rc=$?
-cat "$TEST_ARTIFACTS/win_tests.txt"
-[ "$rc" -eq 0 ] || fail "Win32-side fault tests failed"
-grep -q 'SKIPPED' "$TEST_ARTIFACTS/win_tests.txt" && fail "fault tests were skipped"
-grep -q '\[  PASSED  \] 4 tests' "$TEST_ARTIFACTS/win_tests.txt" || fail "fault tests did not run"
+# Both builds' Win32 tests, the shipped architecture's first.
+for tests in "${VELNARI_WIN32_TESTS:-$VELNARI_BUILD/win-i686-tests}" "$VELNARI_WIN64"; do
+    VELNARI_SMALL_VOLUME="$(winpath "$small")" VELNARI_READONLY_DIR="$(winpath "$locked")" \
+        wine "$tests/win_tests.exe" \
+        --gtest_filter='CopyEngine.VolumeFillingUp*:CopyEngine.Unwritable*:ProtectedFolder.*' \
+        --gtest_also_run_disabled_tests > "$TEST_ARTIFACTS/win_tests.txt" 2>&1
+    rc=$?
+    cat "$TEST_ARTIFACTS/win_tests.txt"
+    [ "$rc" -eq 0 ] || fail "Win32-side fault tests failed ($tests)"
+    grep -q 'SKIPPED' "$TEST_ARTIFACTS/win_tests.txt" && fail "fault tests were skipped ($tests)"
+    grep -q '\[  PASSED  \] 4 tests' "$TEST_ARTIFACTS/win_tests.txt" || fail "fault tests did not run ($tests)"
+done
 echo "install preflight ok"

@@ -10,12 +10,19 @@ mkdir -p "$drives/d" "$drives/e"
 ln -sfn "$drives/d" "$WINEPREFIX/dosdevices/d:"
 ln -sfn "$drives/e" "$WINEPREFIX/dosdevices/e:"
 ln -sfn "$drives/none" "$WINEPREFIX/dosdevices/f:"
-wine reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d cdrom /f >/dev/null 2>&1 || fail "reg add"
+# The 64-bit side reads the drive types; with 32-bit Wine installed, reg.exe is the 32-bit one.
+wine reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d cdrom /f /reg:64 >/dev/null 2>&1 || fail "reg add"
 wineserver -w  # drive types are read when the server starts
 
-VELNARI_PREPARED_DRIVES=1 wine "$VELNARI_WIN64/win_tests.exe" --gtest_filter='PreparedDrives.*' \
-    >"$TEST_ARTIFACTS/drives.txt" 2>&1 || { cat "$TEST_ARTIFACTS/drives.txt"; fail "drive scan"; }
-grep -q '1 test.*PASSED\|PASSED.*1 test' "$TEST_ARTIFACTS/drives.txt" || { cat "$TEST_ARTIFACTS/drives.txt"; fail "drive scan did not run"; }
+# The drive scan of both builds' Win32 tests, the shipped architecture's first.
+for tests in "${VELNARI_WIN32_TESTS:-$VELNARI_BUILD/win-i686-tests}" "$VELNARI_WIN64"; do
+    # Each run finds the drives as the scan's test leaves them: without the games it plants.
+    rm -rf "$WINEPREFIX/drive_c/SteamLibrary" "$WINEPREFIX/drive_c/Steam" "$drives/d/SteamLibrary" "$drives/e/SteamLibrary"
+    VELNARI_PREPARED_DRIVES=1 wine "$tests/win_tests.exe" --gtest_filter='PreparedDrives.*' \
+        >"$TEST_ARTIFACTS/drives.txt" 2>&1 || { cat "$TEST_ARTIFACTS/drives.txt"; fail "drive scan ($tests)"; }
+    grep -q '1 test.*PASSED\|PASSED.*1 test' "$TEST_ARTIFACTS/drives.txt" ||
+        { cat "$TEST_ARTIFACTS/drives.txt"; fail "drive scan did not run ($tests)"; }
+done
 rm -rf "$WINEPREFIX/drive_c/SteamLibrary" "$WINEPREFIX/drive_c/Steam" "$drives/d/SteamLibrary"
 
 # Steam writes its path in lower case with forward slashes; the library is named only in

@@ -33,9 +33,18 @@ write_library_list() { # number of libraries before D: (at most 62)
 # Folders to pick: another game folder, and an empty one.
 mkdir -p "$root/library/Games/Velnari" "$root/library/Empty"
 cp "$HWIN" "$root/library/Games/Velnari/Velnari.exe"
-# A large sparse archive keeps the copy running long enough for two pictures; it is cancelled.
+# The copy must run long enough for two pictures; it is cancelled. A sparse archive of 640 MiB
+# costs no disk, and the copy is held to the pace of a slow disk (every write into its temporary
+# file waits 10 ms under strace: the engine writes 256 KiB a call, about 25 MiB/s), so the
+# free space the install asks for stays small.
 make_installer_folder "$root/installer"
-truncate -s 16G "$INSTALLER_DIR/data.xp3"
+truncate -s 640M "$INSTALLER_DIR/data.xp3"
+# The server and the prefix's services come up outside strace, which then follows only the
+# installer: a service started under it would be left behind when it lets go.
+wineserver -p
+wine "$HWIN" find >/dev/null 2>&1
+APP_WRAPPER=(strace -f -qq -I 1 --seccomp-bpf -o /dev/null -P "$root/library/Empty/data.xp3.hgtmp"
+    -e trace=write,pwrite64 -e inject=write,pwrite64:delay_enter=10000)
 head -c 1000000 /dev/urandom >"$INSTALLER_DIR/patch1.xp3"
 
 CARD="48 740 1110 1050"        # location card
@@ -270,7 +279,18 @@ run_size() { # WxH
     # Back to the idle panel (closing during an install would ask first).
     wait_pixel 1250 960 E85050 || fail "install panel not idle after the cancel at $SIZE"
     wine "$HWIN" close
-    wait_exit "$APP_PID" 30 || fail "window did not close at $SIZE"
+    # strace -f also follows the processes Wine starts for the program (its services, the
+    # desktop), which outlive it: the program's own end is its log's last line, and strace then
+    # lets go of the rest (-I 1: a SIGTERM detaches it from them, which run on).
+    wait_log '  exit.?$' 30 >/dev/null || fail "window did not close at $SIZE"
+    local program waited=0
+    program=$(pgrep -P "$APP_PID" | head -n 1)
+    while [ -n "$program" ] && kill -0 "$program" 2>/dev/null && [ "$waited" -lt 300 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -TERM "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
 
     for name in detecting found invalid notfound picked installed forced installing; do
         not_blank "${name}_sc"

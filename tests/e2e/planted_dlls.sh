@@ -16,7 +16,8 @@ use_fresh_prefix planted_dlls
 # imports, imports it; the program itself loads it by its full system path.
 planted=(bcrypt d2d1 dwrite winmm windowscodecs uxtheme propsys dxgi d3d11 d3d10_1 d3d10core msacm32 mmdevapi userenv
     comctl32 opengl32)
-markers="$VELNARI_WIN64/markers"
+# Markers and the probe of the program's own bitness: a 32-bit program loads only 32-bit DLLs.
+markers="$VELNARI_EXE_TREE/markers"
 
 root="$WINEPREFIX/drive_c/downloads"
 dist="$root/Velnari Patch"
@@ -57,7 +58,7 @@ wait_run() { # what seconds
 
 # The markers and the override really work: a program that loads these names without a limited
 # search gets every marker.
-cp "$VELNARI_WIN64/dllprobe.exe" "$dist/"
+cp "$VELNARI_EXE_TREE/dllprobe.exe" "$dist/"
 wine "$dist/dllprobe.exe" "${planted[@]/%/.dll}" > "$TEST_ARTIFACTS/probe.txt" 2>&1
 for name in "${planted[@]}"; do
     [ -f "$dist/$name.dll.loaded" ] || fail "marker $name.dll was not loaded by a plain load: $(cat "$TEST_ARTIFACTS/probe.txt")"

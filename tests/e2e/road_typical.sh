@@ -131,8 +131,15 @@ click_sheet 720 420 193 351
 clicked=$(date +%s.%N)
 # Only the lower bound says something about the program: a loaded machine stretches the
 # shell's start of the handler and the frames, never shortens the 0.7 s timer.
+# A search can fail for a moment while other windows come and go: gone is twice not found.
+misses=0
 for _ in $(seq 600); do
-    xdotool search --onlyvisible --class velnaripatchsetup.exe >/dev/null 2>&1 || break
+    if xdotool search --onlyvisible --class velnaripatchsetup.exe >/dev/null 2>&1; then
+        misses=0
+    else
+        misses=$((misses + 1))
+        [ "$misses" -ge 2 ] && break
+    fi
     sleep 0.05
 done
 closed=$(date +%s.%N)

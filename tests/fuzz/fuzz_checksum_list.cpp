@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "install/checksum_list.h"
+#include "install/install_math.h"
+#include "install/patch_list.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ void checkList(const std::string& bytes, const ChecksumList& list) {
     size_t lines = (size_t)std::count(bytes.begin(), bytes.end(), '\n') + 1;
     if (list.badLine < 0 || (size_t)list.badLine > lines) abort();
     if (list.badLine != 0 && !list.entries.empty()) abort();
+    if (list.tooLong != (list.badLine == listLineLimit + 1) || list.entries.size() > (size_t)listLineLimit) abort();
     // Every entry takes at least 64 digits, two separators and one name character.
     if (list.entries.size() * 67 > bytes.size()) abort();
     for (size_t i = 0; i < list.entries.size(); ++i) {
@@ -26,6 +29,8 @@ void checkList(const std::string& bytes, const ChecksumList& list) {
             if ((uint32_t)c < 0x20) abort();
         wchar_t last = e.name.back();
         if (last == L' ' || last == L'\t' || last == L'.') abort();
+        // What the installer opens by its name passes the file name rules.
+        if ((isArchiveName(e.name) || isDeltaName(e.name)) && !isInstallableName(e.name)) abort();
         for (size_t j = 0; j < i; ++j)
             if (sameFileName(list.entries[j].name, e.name)) abort();
     }
@@ -58,6 +63,8 @@ void appendUtf16(std::string& out, const std::wstring& text, bool bigEndian) {
 }
 
 void checkRoundTrip(const ChecksumList& list) {
+    // Written again it has a line more, which must still be within the limit.
+    if (list.entries.size() + 1 > (size_t)listLineLimit) return;
     const char* hex = "0123456789abcdef";
     for (bool bigEndian : {false, true}) {
         std::string text = bigEndian ? "\xFE\xFF" : "\xFF\xFE";

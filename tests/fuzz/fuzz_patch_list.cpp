@@ -1,6 +1,6 @@
 // Any bytes as a patch list: the reader must stay inside its input, either name a line that
-// exists or hand out only well-formed entries (plain file names Windows can create, archives
-// ending in .xp3, no name used twice, sizes a file can have), and whatever it accepts must read
+// exists or hand out only well-formed entries (names the file name rules allow, archives ending
+// in .xp3, no name used twice, sizes a file can have, no more lines than the limit), and whatever it accepts must read
 // back the same when written out again with CR LF line ends and a comment.
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "core/utf8.h"
 #include "install/checksum_list.h"
+#include "install/file_names.h"
 #include "install/install_math.h"
 #include "install/patch_list.h"
 #include "install/patch_plan.h"
@@ -17,10 +18,10 @@
 namespace {
 
 void checkName(const std::wstring& name) {
-    if (name.empty()) abort();
+    if (name.empty() || !isInstallableName(name)) abort();
     for (wchar_t c : name)
         if ((uint32_t)c < 0x20 || std::wstring(L"<>:\"/\\|?*").find(c) != std::wstring::npos) abort();
-    if (name.back() == L'.' || name.back() == L' ') abort();
+    if (name.back() == L'.' || name.back() == L' ' || isDeviceName(name)) abort();
 }
 
 std::string utf8(const std::wstring& name) {
@@ -44,6 +45,7 @@ void checkList(const std::string& bytes, const PatchList& list) {
     if (list.badLine < 0 || (size_t)list.badLine > lines) abort();
     if (list.badLine != 0 && !list.entries.empty()) abort();
     if (list.newerFormat && list.badLine != 1) abort();
+    if (list.tooLong != (list.badLine == listLineLimit + 1)) abort();
     std::vector<std::wstring> names;
     for (const PatchListEntry& e : list.entries) {
         checkName(e.name);
@@ -64,6 +66,8 @@ void checkList(const std::string& bytes, const PatchList& list) {
 }
 
 void checkRoundTrip(const PatchList& list) {
+    // Written again it has two lines more, which must still be within the limit.
+    if (list.entries.size() + 2 > (size_t)listLineLimit) return;
     std::string text = std::string(patchListFormatLine) + "\r\n# written again\r\n";
     for (const PatchListEntry& e : list.entries) {
         text += utf8(e.name) + "\t" + std::to_string(e.size) + "\t" + hex(e.sha256);

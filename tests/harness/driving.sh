@@ -185,7 +185,7 @@ dialog_cancel() { # dialog-id
 # Keeps a file open without sharing from another process of the prefix; sets HOLD_PID.
 hold_file() { # unix-path
     local out="$TEST_ARTIFACTS/hold-$$-$RANDOM.txt"
-    wine "$VELNARI_WIN64/holdopen.exe" "$(winpath "$1")" 1800 >"$out" 2>&1 &
+    wine "$VELNARI_EXE_TREE/holdopen.exe" "$(winpath "$1")" 1800 >"$out" 2>&1 &
     HOLD_PID=$!
     local waited=0
     while [ "$waited" -lt 300 ]; do

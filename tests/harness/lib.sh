@@ -3,8 +3,27 @@
 : "${VELNARI_BUILD:?VELNARI_BUILD must name the build tree}"
 HARNESS_DIR="$VELNARI_BUILD/harness"
 VELNARI_WIN64="${VELNARI_WIN64:-$VELNARI_BUILD/win-x86_64}"
-VELNARI_EXE="$VELNARI_WIN64/VelnariPatchSetup.exe"
-HWIN="$VELNARI_WIN64/hwin.exe"
+VELNARI_WIN32="${VELNARI_WIN32:-$VELNARI_BUILD/win-i686}"
+VELNARI_RELEASE="${VELNARI_RELEASE:-$VELNARI_BUILD/release}"
+# The program under test is the one players get: build/release/VelnariPatchSetup.exe, the
+# 32-bit file a publisher ships, run by Wine's 32-bit side (wine32) in the 64-bit prefix.
+# harness_setup finds out whether this machine runs 32-bit code at all and writes the answer
+# to $HARNESS_DIR/program; where it cannot, the tests run the x86_64 build of the same sources
+# instead and every one of them says so (test.sh repeats it in its last lines).
+# VELNARI_E2E_PROGRAM=x86_64 asks for the x86_64 build on purpose.
+if [ "${VELNARI_E2E_PROGRAM:-}" = x86_64 ] || [ "$(cat "$HARNESS_DIR/program" 2>/dev/null)" = x86_64 ]; then
+    VELNARI_EXE="$VELNARI_WIN64/VelnariPatchSetup.exe"
+    VELNARI_EXE_TREE=$VELNARI_WIN64
+    VELNARI_EXE_KIND="the x86_64 build, NOT the shipped 32-bit program"
+else
+    VELNARI_EXE="$VELNARI_RELEASE/VelnariPatchSetup.exe"
+    VELNARI_EXE_TREE=$VELNARI_WIN32
+    VELNARI_EXE_KIND="the shipped 32-bit program"
+fi
+# The small helpers (window lookup, stub game, file holder, URL recorder) come from the program's
+# own tree: with 32-bit Wine installed, \`wine\` starts a 64-bit program through start.exe, which
+# hides its process and under load has failed to start it at all.
+HWIN="$VELNARI_EXE_TREE/hwin.exe"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 BASE_PREFIX="$HARNESS_DIR/prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -26,6 +45,9 @@ use_fresh_prefix() {
     TEST_ARTIFACTS="$HARNESS_DIR/artifacts/$name"
     rm -rf "$TEST_ARTIFACTS"
     mkdir -p "$TEST_ARTIFACTS"
+    echo "program under test: $VELNARI_EXE ($VELNARI_EXE_KIND)"
+    mkdir -p "$HARNESS_DIR/ran"
+    echo "$VELNARI_EXE ($VELNARI_EXE_KIND)" > "$HARNESS_DIR/ran/$name"
     trap 'harness_finish' EXIT
 }
 
@@ -81,7 +103,9 @@ start_app() {
     log=$(log_file)
     for attempt in 1 2; do
         before=$(cat "$log" 2>/dev/null | wc -l)
-        WINEDEBUG=-all,err+all wine "$@" >>"${TEST_ARTIFACTS:-/tmp}/wine-output.txt" 2>&1 &
+        # APP_WRAPPER, an array, may name a command that runs Wine (strace holding writes).
+        WINEDEBUG=-all,err+all ${APP_WRAPPER[@]+"${APP_WRAPPER[@]}"} wine "$@" \
+            >>"${TEST_ARTIFACTS:-/tmp}/wine-output.txt" 2>&1 &
         APP_PID=$!
         local waited=0
         while [ "$waited" -lt 600 ] && kill -0 "$APP_PID" 2>/dev/null &&
@@ -168,7 +192,7 @@ fail() {
 register_url_handler() {
     local scheme=$1 dir="$WINEPREFIX/drive_c/harness"
     mkdir -p "$dir"
-    cp "$VELNARI_WIN64/urlrecord.exe" "$dir/"
+    cp "$VELNARI_EXE_TREE/urlrecord.exe" "$dir/"
     wine reg add "HKCR\\$scheme" /ve /d "URL:$scheme" /f >/dev/null 2>&1
     wine reg add "HKCR\\$scheme" /v "URL Protocol" /d "" /f >/dev/null 2>&1
     wine reg add "HKCR\\$scheme\\shell\\open\\command" /ve /d "\"C:\\harness\\urlrecord.exe\" \"%1\"" /f \

@@ -4,7 +4,8 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 exe=$1
 shift
-use_fresh_prefix "$(basename "$exe" .exe)"
+# Named after its tree too: each architecture's tree has a win_tests.exe.
+use_fresh_prefix "$(basename "$exe" .exe)-$(basename "$(dirname "$exe")")"
 report="$TEST_ARTIFACTS/report.xml"
 # The delta rebuild's tests need a delta the publisher's tool made, which only runs natively: an
 # old archive, its new version (an edit, an insertion and a removal) and the delta between them.

@@ -6,11 +6,23 @@ mkdir -p "$1/harness"
 export VELNARI_BUILD=$(cd "$1" && pwd)
 HARNESS_DIR="$VELNARI_BUILD/harness"
 export WINEPREFIX="$HARNESS_DIR/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || { echo "wineboot could not create the prefix $WINEPREFIX" >&2; exit 1; }
-    wineserver -w
+source "$(dirname "$0")/../../scripts/wine_prefix.sh"
+make_prefix "$WINEPREFIX" || exit 1
+
+# Which program the end-to-end tests run: the shipped 32-bit one when this machine runs 32-bit
+# code under Wine (a 32-bit helper answers with its own exit code), else the x86_64 build.
+win32="${VELNARI_WIN32:-$VELNARI_BUILD/win-i686}"
+code=0
+wine "$win32/holdopen.exe" >/dev/null 2>&1 || code=$?
+if [ "$code" -eq 2 ]; then
+    echo shipped > "$HARNESS_DIR/program"
+    echo "32-bit programs run here: the end-to-end tests run the shipped program"
+else
+    echo x86_64 > "$HARNESS_DIR/program"
+    echo "THIS MACHINE CANNOT RUN 32-BIT WINDOWS PROGRAMS (a 32-bit helper ended with $code):" \
+        "the end-to-end tests run the x86_64 build, not the shipped program" >&2
 fi
+rm -rf "$HARNESS_DIR/ran"
 
 if [ -f "$HARNESS_DIR/xvfb.pid" ] && kill -0 "$(cat "$HARNESS_DIR/xvfb.pid")" 2>/dev/null; then
     exit 0

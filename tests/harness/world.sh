@@ -36,7 +36,7 @@ make_steam_world() {
 VDF
     printf '"AppState"\n{\n\t"appid"\t\t"2468013"\n\t"name"\t\t"Velnari"\n\t"installdir"\t\t"%s"\n}\n' "$name" \
         > "$library/steamapps/appmanifest_2468013.acf"
-    local stub="${VELNARI_WIN64:-$VELNARI_BUILD/win-x86_64}/hwin.exe"
+    local stub="${VELNARI_EXE_TREE:-$VELNARI_BUILD/win-i686}/hwin.exe"
     cp "$stub" "$GAME_DIR/Velnari.exe"
     [ -f "$GAME_DIR/data.xp3" ] || head -c 3000000 /dev/urandom > "$GAME_DIR/data.xp3"
     wine reg add 'HKCU\Software\Valve\Steam' /v SteamPath /t REG_SZ /d 'c:/program files (x86)/steam' /f >/dev/null 2>&1
@@ -45,13 +45,13 @@ VDF
     wineserver -w
 }
 
-# make_installer_folder DIR SIZE_MB... : the program with one archive per size beside it
+# make_installer_folder DIR SIZE_MB... : the program under test ($VELNARI_EXE) with one archive per size beside it
 # (data.xp3 first, then patch1.xp3, patch2.xp3, ...). Sets INSTALLER_DIR and INSTALLER_EXE.
 make_installer_folder() {
     INSTALLER_DIR=$1
     shift
     mkdir -p "$INSTALLER_DIR"
-    cp "${VELNARI_WIN64:-$VELNARI_BUILD/win-x86_64}/VelnariPatchSetup.exe" "$INSTALLER_DIR/"
+    cp "${VELNARI_EXE:-$VELNARI_BUILD/release/VelnariPatchSetup.exe}" "$INSTALLER_DIR/"
     INSTALLER_EXE="$INSTALLER_DIR/VelnariPatchSetup.exe"
     local i=0 name
     for mb in "$@"; do

@@ -149,7 +149,9 @@ TEST_F(ActionsTest, FinishIntroDoesNothingOnceTheIntroIsOver) {
 
 // Started from inside a zip, every road to the empty payload's sheet says so and shows the
 // folder that was searched: the end of the intro, the language choice and the Install button.
-// Started from anywhere else the sheet stays the plain one.
+// Started in the game's folder (whose archives were not taken for the patch), every road says
+// that and shows the game's folder, also when it lies under the temporary folder. Started from
+// anywhere else the sheet stays the plain one.
 TEST_F(ActionsTest, AMissingPayloadFromInsideAZipSaysSoWhereverItIsMet) {
     const std::wstring zipDir = L"C:\\Users\\Ann\\AppData\\Local\\Temp\\Temp1_VelnariPatch.zip\\VelnariPatch";
     const struct {
@@ -170,17 +172,31 @@ TEST_F(ActionsTest, AMissingPayloadFromInsideAZipSaysSoWhereverItIsMet) {
              performAction(8);
          }},
     };
+    const std::wstring gameDir = L"D:\\SteamLibrary\\steamapps\\common\\Velnari";
+    const struct {
+        bool inTemp, inGame;
+        std::wstring selfDir;
+        const char* key;
+        std::wstring argument;
+    } starts[] = {
+        {true, false, zipDir, "noPayloadZip", zipDir},
+        {false, false, L"C:\\Users\\Ann\\Downloads\\VelnariPatch", "noPayload", L""},
+        {false, true, gameDir, "noPayloadGame", gameDir},
+        {true, true, zipDir, "noPayloadGame", zipDir},
+    };
     for (const auto& road : roads) {
-        for (bool fromZip : {true, false}) {
+        for (const auto& start : starts) {
             reset();
-            app.selfDir = fromZip ? zipDir : L"C:\\Users\\Ann\\Downloads\\VelnariPatch";
-            app.startedInTemp = fromZip;
+            app.selfDir = start.selfDir;
+            app.startedInTemp = start.inTemp;
+            app.startedInGame = start.inGame;
             road.meet();
             EXPECT_EQ(app.activeSheet, ErrorSheet) << road.road;
-            EXPECT_EQ(app.sheetKey, fromZip ? "noPayloadZip" : "noPayload") << road.road;
-            EXPECT_EQ(app.sheetArg, fromZip ? zipDir : L"") << road.road;
+            EXPECT_EQ(app.sheetKey, start.key) << road.road;
+            EXPECT_EQ(app.sheetArg, start.argument) << road.road;
             ASSERT_FALSE(fake.logLines.empty()) << road.road;
-            EXPECT_EQ(fake.logLines.back(), fromZip ? L"error sheet: noPayloadZip " + zipDir : L"error sheet: noPayload ")
+            const std::string key = start.key;
+            EXPECT_EQ(fake.logLines.back(), L"error sheet: " + std::wstring(key.begin(), key.end()) + L" " + start.argument)
                 << road.road;
         }
     }
@@ -363,24 +379,35 @@ TEST_F(ActionsTest, LaunchFromTheDoneSheetClosesItAndTheWindowLater) {
     EXPECT_EQ(fake.closeMessages, 0);
 }
 
+// The log says what was started, for a player who reports that nothing happened.
 TEST_F(ActionsTest, LaunchFallsBackToTheExecutable) {
     struct Case {
         int steamResult;
+        int gameResult;
         const wchar_t* gamePath;
         std::vector<std::wstring> opened;
+        std::wstring log;
     } cases[] = {
-        {33, L"D:\\Velnari", {L"steam://rungameid/2468013"}},
-        {32, L"D:\\Velnari", {L"steam://rungameid/2468013", L"D:\\Velnari\\Velnari.exe"}},
-        {31, L"D:\\Velnari", {L"steam://rungameid/2468013", L"D:\\Velnari\\Velnari.exe"}},  // no association
-        {2, L"E:\\\u7EB8 \u706F", {L"steam://rungameid/2468013", L"E:\\\u7EB8 \u706F\\Velnari.exe"}},
-        {0, L"", {L"steam://rungameid/2468013"}},  // nothing to start: the window still closes
+        {33, 42, L"D:\\Velnari", {L"steam://rungameid/2468013"},
+         L"launch: the game through Steam (steam://rungameid/2468013)"},
+        {32, 42, L"D:\\Velnari", {L"steam://rungameid/2468013", L"D:\\Velnari\\Velnari.exe"},
+         L"launch: steam: address not opened (32); started D:\\Velnari\\Velnari.exe"},
+        // No association for steam: (31), as on a machine without Steam.
+        {31, 42, L"D:\\Velnari", {L"steam://rungameid/2468013", L"D:\\Velnari\\Velnari.exe"},
+         L"launch: steam: address not opened (31); started D:\\Velnari\\Velnari.exe"},
+        {2, 2, L"E:\\\u7EB8 \u706F", {L"steam://rungameid/2468013", L"E:\\\u7EB8 \u706F\\Velnari.exe"},
+         L"launch: steam: address not opened (2); E:\\\u7EB8 \u706F\\Velnari.exe did not start (2): nothing started"},
+        // Nothing to start: the window still closes.
+        {0, 42, L"", {L"steam://rungameid/2468013"},
+         L"launch: steam: address not opened (0) and no game folder: nothing started"},
     };
     for (const Case& c : cases) {
         reset();
         app.gamePath = c.gamePath;
-        fake.shellResults = {c.steamResult, 2};  // the executable's own result is not examined
+        fake.shellResults = {c.steamResult, c.gameResult};  // the executable's result only goes to the log
         launchGame();
         EXPECT_EQ(fake.opened, c.opened) << c.steamResult;
+        EXPECT_EQ(fake.logLines, std::vector<std::wstring>{c.log}) << c.steamResult;
         EXPECT_EQ(fake.closeTimers, std::vector<int>{700}) << c.steamResult;
         EXPECT_EQ(fake.calls, Calls{"audioFadeOutAll"}) << c.steamResult;
         EXPECT_EQ(app.activeSheet, NoSheet);
@@ -439,6 +466,7 @@ TEST_F(ActionsTest, AnElevatedLaunchStartsOnlyThroughTheDesktopShell) {
     const std::wstring game = L"D:\\Steam Library\\steamapps\\common\\Velnari";
     const std::wstring steamRun = L"steam://rungameid/2468013";
     const std::pair<std::wstring, std::wstring> direct{game + L"\\Velnari.exe", game};
+    const std::wstring noShell = L"launch left to Steam: no unelevated shell";
     struct Case {
         const char* what;
         bool byEnter;
@@ -446,14 +474,22 @@ TEST_F(ActionsTest, AnElevatedLaunchStartsOnlyThroughTheDesktopShell) {
         std::vector<UserOpen> answers;
         Opened opened;
         bool closes;
+        std::wstring log;
     } cases[] = {
-        {"through Steam", false, game, {UserOpened}, {{steamRun, L""}}, true},
-        {"Enter, through Steam", true, game, {UserOpened}, {{steamRun, L""}}, true},
-        {"no steam: handler", false, game, {UserNoHandler, UserOpened}, {{steamRun, L""}, direct}, true},
-        {"no handler, no folder", false, L"", {UserNoHandler}, {{steamRun, L""}}, true},
-        {"no shell", false, game, {UserNoShell}, {{steamRun, L""}}, false},
-        {"Enter, no shell", true, game, {UserNoShell}, {{steamRun, L""}}, false},
-        {"no handler, then no shell", false, game, {UserNoHandler, UserNoShell}, {{steamRun, L""}, direct}, false},
+        {"through Steam", false, game, {UserOpened}, {{steamRun, L""}}, true,
+         L"launch: the game through Steam (steam://rungameid/2468013), as the signed-in user"},
+        {"Enter, through Steam", true, game, {UserOpened}, {{steamRun, L""}}, true,
+         L"launch: the game through Steam (steam://rungameid/2468013), as the signed-in user"},
+        {"no steam: handler", false, game, {UserNoHandler, UserOpened}, {{steamRun, L""}, direct}, true,
+         L"launch: no steam: handler; " + direct.first + L", as the signed-in user"},
+        {"no handler, no folder", false, L"", {UserNoHandler}, {{steamRun, L""}}, true,
+         L"launch: no steam: handler and no game folder: nothing started"},
+        {"no handler, no such game", false, game, {UserNoHandler, UserNoHandler}, {{steamRun, L""}, direct}, true,
+         L"launch: no steam: handler; " + direct.first + L" could not be opened: nothing started"},
+        {"no shell", false, game, {UserNoShell}, {{steamRun, L""}}, false, noShell},
+        {"Enter, no shell", true, game, {UserNoShell}, {{steamRun, L""}}, false, noShell},
+        {"no handler, then no shell", false, game, {UserNoHandler, UserNoShell}, {{steamRun, L""}, direct}, false,
+         noShell},
     };
     for (const Case& c : cases) {
         reset();
@@ -484,9 +520,8 @@ TEST_F(ActionsTest, AnElevatedLaunchStartsOnlyThroughTheDesktopShell) {
             EXPECT_TRUE(fake.closeTimers.empty()) << c.what;
             EXPECT_TRUE(fake.calls.empty()) << c.what;  // the music plays on
             EXPECT_FALSE(app.closing) << c.what;
-            EXPECT_EQ(fake.logLines, std::vector<std::wstring>{L"launch left to Steam: no unelevated shell"})
-                << c.what;
         }
+        EXPECT_EQ(fake.logLines, std::vector<std::wstring>{c.log}) << c.what;
     }
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/app_state.h"
+#include "install/install_job.h"
 #include "install/install_math.h"
+#include "install/install_progress.h"
 #include "render/strings.h"
 #include "screens/card_content.h"
 
@@ -244,69 +248,78 @@ TEST(InstallPanel, CanInstallNeedsAChosenFolderAndArchives) {
     EXPECT_FALSE(canInstall(s));
 }
 
-// A job writing an ordinary patch: its bytes against the whole patch.
-InstallView writingView(AppState& s, int64_t bytesDone, int result) {
-    JobProgress progress;
-    progress.done = bytesDone;
-    progress.total = s.payload.totalBytes;
-    return installView(s, &progress, result);
-}
-
-TEST(InstallPanel, ShownFractionEasesWithoutOvershootAndSnaps) {
-    AppState s = chosenFolder(1000, 10 * GiB, 0);
-    s.installPhase = 1;
-    s.shownFraction = 0;
-    double last = 0;
-    int frames = 0;
-    while (s.shownFraction < 0.5 && frames < 100) {
-        writingView(s, 500, 0);
-        EXPECT_LE(s.shownFraction, 0.5);
-        EXPECT_GT(s.shownFraction, last);
-        last = s.shownFraction;
-        frames++;
-    }
-    EXPECT_EQ(s.shownFraction, 0.5);  // snapped once the gap fell below 0.004
-    EXPECT_LT(frames, 40);
-    EXPECT_NEAR(s.shownFraction, 0.5, 0);
-
-    // A first step covers 18% of the gap.
-    s.shownFraction = 0;
-    writingView(s, 1000 * 0.5, 0);
-    EXPECT_NEAR(s.shownFraction, 0.09, 1e-12);
-
-    // A fraction that goes down is taken over at once.
-    s.shownFraction = 0.8;
-    writingView(s, 300, 0);
-    EXPECT_EQ(s.shownFraction, 0.3);
+// A job writing an ordinary patch, as a poll leaves the state: its bytes against the whole patch,
+// the shown fraction already caught up with them.
+InstallJob runningJob;
+InstallView writingView(AppState& s, int64_t bytesDone, bool done) {
+    s.installJob = &runningJob;
+    s.installChecking = false;
+    followShownProgress(s, JobProgress{false, bytesDone, s.payload.totalBytes}, done, 1.0);
+    s.shownFraction = s.stepFraction;
+    s.completionTime = done ? 1.0 : -1.0;
+    InstallView view = installView(s);
+    s.installJob = nullptr;
+    return view;
 }
 
 TEST(InstallPanel, NinetyNineUntilTheWorkerReportsSuccess) {
     AppState s = chosenFolder(1000, 10 * GiB, 0);
     s.installPhase = 1;
-    s.shownFraction = 1;
-    InstallView all = writingView(s, 1000, 0);  // every byte written, not yet reported
+    InstallView all = writingView(s, 1000, false);  // every byte written, not yet reported
     EXPECT_EQ(all.percent, 99);
     EXPECT_STREQ(all.titleKey, "finishing");
     EXPECT_TRUE(all.cancelShown);
 
-    InstallView done = writingView(s, 1000, 1);
+    InstallView done = writingView(s, 1000, true);
     EXPECT_TRUE(done.done);
     EXPECT_EQ(done.percent, 100);
+    EXPECT_EQ(done.shown, 1);
     EXPECT_STREQ(done.titleKey, "doneTitle");
     EXPECT_EQ(done.titleColour, 0x13787Au);
     EXPECT_FALSE(done.cancelShown);
     EXPECT_EQ(done.status, formatBytes(1000) + L" / " + formatBytes(1000));
 
-    s.shownFraction = 0.63;
-    InstallView running = writingView(s, 630, 0);
+    InstallView running = writingView(s, 630, false);
     EXPECT_EQ(running.percent, 63);
     EXPECT_STREQ(running.titleKey, "installing");
 
     // Without a job the view counts as fully written but not done.
-    InstallView noJob = installView(s, nullptr, 0);
+    InstallView noJob = installView(s);
     EXPECT_EQ(noJob.fraction, 1);
     EXPECT_FALSE(noJob.done);
     EXPECT_STREQ(noJob.titleKey, "finishing");
+}
+
+// The ring's arc and percentage, the bar and the byte figures are one value: while the shown
+// fraction is still catching up with the job, the figures say what the bar shows, not the bytes
+// the worker has reached. (Seen before: the ring at 35 % beside "108.0 MB / 221.5 MB".)
+TEST(InstallPanel, RingBarAndFiguresShowOneProgress) {
+    const int64_t total = 221 * MiB + MiB / 2;
+    AppState s = chosenFolder(total, 10 * GiB, 0);
+    s.installPhase = 1;
+    s.installJob = &runningJob;
+    s.stepBytes = total;
+    s.stepFraction = 108.0 * MiB / total;
+    s.shownFraction = 0.35;
+    s.bytesPerSecond = 10 * MiB;
+    InstallView v = installView(s);
+    EXPECT_EQ(v.shown, 0.35);
+    EXPECT_EQ(v.percent, 35);
+    const int64_t shownBytes = (int64_t)std::llround(0.35 * total);
+    EXPECT_EQ(v.status, formatText("progressFmt", formatBytes(shownBytes), formatBytes(total), formatBytes(10 * MiB),
+                                   formatDuration((double)(total - shownBytes) / (10 * MiB))));
+
+    // The success the poll has not seen yet is not shown: the painter reads no job of its own.
+    runningJob.result = 1;
+    EXPECT_FALSE(installView(s).done);
+    EXPECT_EQ(installView(s).percent, 35);
+    runningJob.result = 0;
+    // Once the poll has seen it, everything is full at once.
+    s.completionTime = 2.0;
+    InstallView done = installView(s);
+    EXPECT_EQ(done.shown, 1);
+    EXPECT_EQ(done.percent, 100);
+    s.installJob = nullptr;
 }
 
 // The check of the game's archives is a step of its own with its own bytes; the writing then
@@ -314,34 +327,39 @@ TEST(InstallPanel, NinetyNineUntilTheWorkerReportsSuccess) {
 TEST(InstallPanel, TheCheckIsItsOwnStepAndCurrentArchivesAreNotCounted) {
     AppState s = chosenFolder(1000, 10 * GiB, 0);
     s.installPhase = 1;
+    s.installJob = &runningJob;
+    s.installChecking = true;
+    followShownProgress(s, JobProgress{true, 500, 2000}, false, 1.0);
     s.shownFraction = 0.25;
-    JobProgress checking{true, 500, 2000};
-    InstallView check = installView(s, &checking, 0);
+    InstallView check = installView(s);
     EXPECT_STREQ(check.titleKey, "checking");
     EXPECT_EQ(check.fraction, 0.25);
     EXPECT_TRUE(check.cancelShown);
     EXPECT_EQ(check.status, formatText("progressFmt", formatBytes(500), formatBytes(2000), dash, dash));
 
-    JobProgress writing{false, 200, 400};
-    InstallView write = installView(s, &writing, 0);
+    s.installChecking = false;
+    followShownProgress(s, JobProgress{false, 200, 400}, false, 1.1);
+    s.shownFraction = 0.5;
+    InstallView write = installView(s);
     EXPECT_STREQ(write.titleKey, "installing");
     EXPECT_EQ(write.fraction, 0.5);
     EXPECT_EQ(write.status, formatText("progressFmt", formatBytes(200), formatBytes(400), dash, dash));
 
-    JobProgress allCurrent{false, 0, 0};
-    InstallView done = installView(s, &allCurrent, 1);
+    followShownProgress(s, JobProgress{false, 0, 0}, true, 1.2);
+    s.completionTime = 1.2;
+    InstallView done = installView(s);
     EXPECT_EQ(done.status, formatBytes(1000) + L" / " + formatBytes(1000));
+    s.installJob = nullptr;
 }
 
 TEST(InstallPanel, TinyPayloadDividesByOne) {
     for (int64_t total : {0, 1}) {
         AppState s = chosenFolder(total, 10 * GiB, 0);
         s.installPhase = 1;
-        s.shownFraction = 0;
-        InstallView v = writingView(s, 0, 0);
+        InstallView v = writingView(s, 0, false);
         EXPECT_EQ(v.fraction, 0);
         EXPECT_STREQ(v.titleKey, "installing");
-        v = writingView(s, total, 0);
+        v = writingView(s, total, false);
         EXPECT_EQ(v.fraction, total);  // 1 byte of 1 is all written
         EXPECT_LT(v.percent, 100);
     }
@@ -351,10 +369,10 @@ TEST(InstallPanel, StatusLineShowsSpeedAndTimeOnlyAboveOneBytePerSecond) {
     AppState s = chosenFolder(10 * MiB, 10 * GiB, 0);
     s.installPhase = 1;
     s.bytesPerSecond = 1;
-    InstallView slow = writingView(s, 4 * MiB, 0);
+    InstallView slow = writingView(s, 4 * MiB, false);
     EXPECT_EQ(slow.status, formatText("progressFmt", formatBytes(4 * MiB), formatBytes(10 * MiB), dash, dash));
     s.bytesPerSecond = 2.0 * MiB + 0.75;
-    InstallView fast = writingView(s, 4 * MiB, 0);
+    InstallView fast = writingView(s, 4 * MiB, false);
     EXPECT_EQ(fast.status, formatText("progressFmt", formatBytes(4 * MiB), formatBytes(10 * MiB),
                                       formatBytes(2 * MiB), formatDuration(6.0 * MiB / (2.0 * MiB + 0.75))));
 }

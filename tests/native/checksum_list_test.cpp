@@ -48,7 +48,7 @@ TEST(ChecksumList, ReadsWhatSha256sumWrites) {
         {"byte-order mark", "\xEF\xBB\xBF" + emptyHex + "  data.xp3\n", {L"data.xp3"}},
         {"empty lines skipped", "\n" + emptyHex + "  a.xp3\n\r\n\n" + abcHex + "  b.xp3\n\n", {L"a.xp3", L"b.xp3"}},
         {"spaces inside the name", emptyHex + "  my patch  1.xp3\n", {L"my patch  1.xp3"}},
-        {"name starting with an asterisk", emptyHex + " **x.xp3\n", {L"*x.xp3"}},
+        {"name starting with an asterisk", emptyHex + " **x.txt\n", {L"*x.txt"}},
         {"UTF-8 name", emptyHex + "  \xE8\xA1\xA5\xE4\xB8\x81.xp3\n", {L"\u8865\u4E01.xp3"}},
         {"the program's own line", emptyHex + "  VelnariPatchSetup.exe\n", {L"VelnariPatchSetup.exe"}},
         {"nothing at all", "", {}},
@@ -194,19 +194,76 @@ TEST(ChecksumMatch, EveryArchiveListedAndEveryListedArchivePresent) {
     EXPECT_EQ(files[1].sha256, bytesOf(emptyHex));
 }
 
+// The name of an archive or a delta file is what the installer writes or reads by: the file name
+// rules hold for it. Lines for other files name nothing the installer opens.
+TEST(ChecksumList, RefusesArchiveNamesThatCouldMeanAnotherFile) {
+    struct Case {
+        const char* what;
+        std::string name;
+        int line;  // 0: read
+    } cases[] = {
+        {"letter case outside ASCII", "d\xC3\xA4t\xC3\xA4.xp3", 2},
+        {"... in a delta's name", "\xC3\x84.xp3.delta", 2},
+        {"8.3 short name", "DATA~1.XP3", 2},
+        {"device with an extension", "nul .xp3", 2},
+        {"COM with a superscript", "COM\xC2\xB9.xp3", 2},
+        {"LPT0", "lpt0.delta", 2},
+        {"CONIN$", "CONIN$.xp3", 2},
+        {"a path", "sub/data.xp3", 2},
+        {"an asterisk", "*x.xp3", 2},
+        {"longer than a name can be", std::string(246, 'a') + ".xp3", 2},
+        {"another file's name may hold what an archive's may not",
+         "D\xC3\xA4t\xC3\xA4~1/readme.txt", 0},
+        {"Chinese", "\xE8\xA1\xA5\xE4\xB8\x81.xp3", 0},
+    };
+    for (const Case& c : cases) {
+        ChecksumList list = parseChecksumList(emptyHex + "  good.xp3\n" + abcHex + " *" + c.name + "\n");
+        EXPECT_EQ(list.badLine, c.line) << c.what;
+        EXPECT_EQ(list.entries.size(), c.line ? 0u : 2u) << c.what;
+    }
+}
+
+// Hostile lists cost time in proportion to their length: names are kept by key, lines past the
+// limit are not read, and no name longer than a path is decoded. bench/list_reading.sh times them.
+TEST(ChecksumList, ReadsOrRefusesHugeListsByTheirLines) {
+    std::string full;
+    for (int i = 1; i <= listLineLimit; ++i) full += emptyHex + "  archive" + std::to_string(i) + ".xp3\n";
+    ChecksumList list = parseChecksumList(full);
+    EXPECT_EQ(list.badLine, 0);
+    EXPECT_EQ(list.entries.size(), (size_t)listLineLimit);
+
+    // The same name again on the last line, in other letters' case, is still found.
+    std::string twice = full;
+    twice.replace(twice.rfind("archive"), std::string::npos, "ARCHIVE1.XP3\n");
+    list = parseChecksumList(twice);
+    EXPECT_EQ(list.badLine, listLineLimit);
+    EXPECT_FALSE(list.tooLong);
+
+    std::string tooMany;
+    for (int i = 1; tooMany.size() < (16u << 20); ++i) tooMany += emptyHex + "  a" + std::to_string(i) + ".xp3\n";
+    list = parseChecksumList(tooMany);
+    EXPECT_EQ(list.badLine, listLineLimit + 1);
+    EXPECT_TRUE(list.tooLong);
+    EXPECT_TRUE(list.entries.empty());
+
+    // One line of 16 MiB: a name longer than any path.
+    list = parseChecksumList(emptyHex + "  " + std::string(16u << 20, 'a') + ".txt\n");
+    EXPECT_EQ(list.badLine, 1);
+    list = parseChecksumList(emptyHex + "  a.txt" + std::string(16u << 20, ' ') + "\n");
+    EXPECT_EQ(list.badLine, 0);
+}
+
 TEST(ChecksumMatch, ANameThatOnlyLooksAlikeIsNotTheListedFile) {
-    // Letter case outside ASCII is not folded: such a file is refused, never installed unchecked.
-    std::vector<PayloadFile> files = archives({L"\u00C9t\u00E9.xp3"});
-    ChecksumMatch match = matchChecksums(parseChecksumList(emptyHex + "  \xC3\xA9t\xC3\xA9.xp3\n"), files);
-    EXPECT_EQ(match.key, "errSumsMissing");
-    EXPECT_TRUE(files[0].sha256.empty());
     // A refusal hands out no digests, so nothing of a half-matched list reaches the copy.
-    files = archives({L"data.xp3", L"other.xp3"});
+    std::vector<PayloadFile> files = archives({L"data.xp3", L"other.xp3"});
     EXPECT_EQ(matchChecksums(parseChecksumList(emptyHex + "  data.xp3\n"), files).key, "errSumsUnlisted");
     EXPECT_TRUE(files[0].sha256.empty());
-    EXPECT_FALSE(sameFileName(L"data.xp3", L"data.xp3 "));
-    EXPECT_FALSE(sameFileName(L"data.xp3", L"data.xp"));
-    EXPECT_TRUE(sameFileName(L"Data.Xp3", L"dATA.xP3"));
+    // A name with a space after it is the name without (Windows drops it); one with another
+    // ending is another file.
+    files = archives({L"data.xp3"});
+    EXPECT_EQ(matchChecksums(parseChecksumList(emptyHex + "  data.xp3 \n"), files).key, "");
+    files = archives({L"data.xp3"});
+    EXPECT_EQ(matchChecksums(parseChecksumList(emptyHex + "  data.xp\n"), files).key, "errSumsUnlisted");
 }
 
 }  // namespace

@@ -69,6 +69,9 @@ TEST_F(InstallFlow, EachFindingShowsItsAnswer) {
          ErrorSheet, "errSumsLine", Found, {}},
         {"archive not in the list, unattended", PreflightBadChecksums, "errSumsUnlisted", L"extra.xp3", false, true,
          {}, {"checkInstall"}, ErrorSheet, "errSumsUnlisted", Found, {}},
+        // Its sheet has only Exit: nothing beside the program will ever be the patch.
+        {"started in the game's folder", PreflightInGameFolder, "noPayloadGame", L"D:\\Game", false, false, {},
+         {"checkInstall"}, ErrorSheet, "noPayloadGame", Found, {}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -106,6 +109,8 @@ TEST_F(InstallFlow, AnUnattendedRefusalEndsTheProgramWithItsCode) {
         {PreflightNoSpace, "errNoSpace", ExitNoSpace, L"test install refused: errNoSpace"},
         {PreflightNoAccess, "errAccess", ExitNoAccess, L"test install refused: errAccess"},
         {PreflightBadChecksums, "errSumsUnlisted", ExitBadChecksums, L"test install refused: errSumsUnlisted"},
+        {PreflightPatchChanged, "errChanged", ExitPatchChanged, L"test install refused: errChanged"},
+        {PreflightInGameFolder, "noPayloadGame", ExitInGameFolder, L"test install refused: noPayloadGame"},
     };
     std::set<int> codes;
     for (const auto& c : cases) {
@@ -130,7 +135,7 @@ TEST_F(InstallFlow, AnUnattendedRefusalEndsTheProgramWithItsCode) {
         EXPECT_NE(c.code, 0) << c.key;
         EXPECT_TRUE(codes.insert(c.code).second) << c.key << " shares its code";
     }
-    for (int code : {ExitCopyFailed, ExitCancelled, ExitCannotStart})
+    for (int code : {ExitCopyFailed, ExitCancelled, ExitCannotStart, ExitWrongBase})
         EXPECT_EQ(codes.count(code), 0u) << code;
 
     // A test install that passes the checks starts, and nothing ends yet.

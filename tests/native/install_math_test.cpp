@@ -140,6 +140,23 @@ TEST(InstallMath, SpaceCheckBoundary) {
     EXPECT_FALSE(spaceSuffices(0, 1));
 }
 
+// Lists may claim up to 2^63 - 1 bytes an archive: sums stay at the largest count instead of
+// wrapping to a small or negative one, and a patch past any disk never fits.
+TEST(InstallMath, SizesDoNotOverflow) {
+    const int64_t most = INT64_MAX;
+    EXPECT_EQ(addBytes(most, 1), most);
+    EXPECT_EQ(addBytes(most, most), most);
+    EXPECT_EQ(addBytes(most - 5, 3), most - 2);
+    EXPECT_EQ(addBytes(5, -3), 2);
+    EXPECT_EQ(addBytes(INT64_MIN, -1), INT64_MIN);
+    EXPECT_FALSE(spaceSuffices(most, most));
+    EXPECT_FALSE(spaceSuffices(most, most - spaceMargin + 1));
+    EXPECT_FALSE(spaceSuffices(-1, most));  // not even when the free space is unknown
+    EXPECT_FALSE(spaceSuffices(-1, largestDiskBytes));
+    EXPECT_TRUE(spaceSuffices(-1, largestDiskBytes - spaceMargin));
+    EXPECT_TRUE(spaceSuffices(most, 100'000'000'000'000));
+}
+
 TEST(InstallMath, ArchivesByTheirOwnName) {
     const struct {
         const wchar_t* name;

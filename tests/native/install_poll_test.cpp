@@ -115,6 +115,25 @@ TEST_F(InstallPoll, SuccessHoldsTheFullBarThenJoinsAndOpensDoneSheet) {
               1);
 }
 
+// What the install did is known, logged and shown from the first frame that sees the success:
+// the panel's last moment says it as well as the sheet after it.
+TEST_F(InstallPoll, SuccessSaysWhatWasWritten) {
+    job->files.resize(2);
+    job->files[0].name = L"data.xp3";
+    job->files[0].repair = true;
+    job->files[1].name = L"patch1.xp3";
+    job->files[1].current = true;
+    job->bytesDone = 1000;
+    job->result = InstallSucceeded;
+    pollAt(11.0);
+    EXPECT_TRUE(logged(L"done: repaired data.xp3; current patch1.xp3"));
+    EXPECT_EQ(app.doneKind, DoneRepaired);
+    EXPECT_EQ(app.doneRepaired, L"data.xp3");
+    pollAt(12.0);
+    EXPECT_EQ(app.activeSheet, DoneSheet);
+    EXPECT_EQ(app.doneKind, DoneRepaired);
+}
+
 TEST_F(InstallPoll, TestInstallClosesWithoutTheWait) {
     options.testInstall = L"Z:\\game";
     job->result = InstallSucceeded;
@@ -199,24 +218,43 @@ TEST_F(InstallPoll, ATestInstallEndsWithTheCodeOfItsOutcome) {
 // The user said Yes to the close question while the last archive was being moved: the
 // install still succeeds or fails, and the window closes all the same, once; the request is
 // gone with its install, so a later cancelled install does not close the window unasked.
-TEST_F(InstallPoll, AConfirmedCloseClosesWhateverTheOutcomeAndOnlyOnce) {
-    for (int32_t result : {InstallSucceeded, InstallFailed, InstallCancelled}) {
+// A confirmed close closes the window once the worker has stopped, and only once. An install that
+// finished before its worker saw the cancel is not closed on quietly: the done sheet says the patch
+// is installed. A window already closing after a launch or a relaunch closes all the same.
+TEST_F(InstallPoll, AConfirmedCloseClosesOnceUnlessTheInstallFinished) {
+    const struct {
+        int32_t result;
+        bool closing;
+        int closes;
+        SheetId sheet;
+    } cases[] = {
+        {InstallCancelled, false, 1, NoSheet},
+        {InstallFailed, false, 1, ErrorSheet},
+        {InstallSucceeded, false, 0, DoneSheet},
+        {InstallSucceeded, true, 1, DoneSheet},
+    };
+    for (const auto& c : cases) {
         SetUp();
         app.closeRequested = true;
-        job->errorKey = "errWrite";
-        job->result = result;
+        app.closing = c.closing;
+        job->errorKey = c.result == InstallCancelled ? "cancel" : "errWrite";
+        job->result = c.result;
         pollAt(11);
         pollAt(12);  // past the full bar of a success
-        EXPECT_EQ(fake.closeMessages, 1) << result;
-        EXPECT_FALSE(app.closeRequested) << result;
-        EXPECT_EQ(app.installJob, nullptr) << result;
+        EXPECT_EQ(fake.closeMessages, c.closes) << c.result;
+        EXPECT_EQ(app.activeSheet, c.sheet) << c.result;
+        EXPECT_FALSE(app.closeRequested) << c.result;
+        EXPECT_EQ(app.installJob, nullptr) << c.result;
+        EXPECT_EQ(logged(L"close not done: the install finished before its cancel was seen"),
+                  c.result == InstallSucceeded && !c.closing)
+            << c.result;
 
         job = new InstallJob();
         app.installJob = job;
         app.installPhase = 1;
         job->result = InstallCancelled;
         pollAt(13);
-        EXPECT_EQ(fake.closeMessages, 1) << result;
+        EXPECT_EQ(fake.closeMessages, c.closes) << c.result;
     }
 }
 

@@ -88,6 +88,23 @@ TEST_F(PathRules, GameFolderNeedsTheExecutableOrTheDataArchiveAsFiles) {
     EXPECT_FALSE(isGameFolder(L"C:\\Missing"));
 }
 
+// What tells a program started in the game's own folder: the executable beside it, as a file.
+// A data archive alone is what a full patch holds too.
+TEST_F(PathRules, OnlyTheExecutableMarksTheGamesOwnFolder) {
+    machine.file(L"C:\\Game\\Velnari.exe");
+    machine.file(L"C:\\Game\\data.xp3");
+    machine.file(L"C:\\Patch\\data.xp3");
+    machine.folder(L"C:\\Tricky\\Velnari.exe");
+    EXPECT_TRUE(holdsGameExecutable(L"C:\\Game"));
+    EXPECT_TRUE(holdsGameExecutable(L"c:/game/"));
+    EXPECT_FALSE(holdsGameExecutable(L"C:\\Patch"));
+    EXPECT_FALSE(holdsGameExecutable(L"C:\\Tricky"));
+    EXPECT_FALSE(holdsGameExecutable(L"C:\\Missing"));
+    machine.queries.clear();
+    EXPECT_FALSE(holdsGameExecutable(L""));
+    EXPECT_TRUE(machine.queries.empty());
+}
+
 TEST_F(PathRules, EmptyFolderIsNoGameFolderAndQueriesNothing) {
     machine.file(L"Velnari.exe");  // what a query relative to the current directory would see
     EXPECT_FALSE(isGameFolder(L""));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "install/checksum_list.h"
 #include "install/patch_list.h"
 #include "tests/native/known_digests.h"
 
@@ -103,6 +105,8 @@ TEST(PatchList, RefusesAnyMalformedLineByItsNumber) {
         {"archive twice, other case", head + whole("a.xp3") + "\n" + whole("A.XP3"), 4},
         {"delta file twice", head + delta("a.xp3", "x.delta") + delta("b.xp3", "X.DELTA"), 3},
         {"bad line after good ones", head + whole("a.xp3") + whole("b.xp3") + "junk\n", 4},
+        {"seven fields", head + "a.xp3\t5\t" + abcHex + "\t1\t" + abcHex + "\ta.delta\t\n", 2},
+        {"a field longer than any name", head + whole(std::string(800, 'a') + ".xp3"), 2},
     };
     for (const Case& c : cases) {
         PatchList list = parsePatchList(c.text);
@@ -110,6 +114,75 @@ TEST(PatchList, RefusesAnyMalformedLineByItsNumber) {
         EXPECT_TRUE(list.entries.empty()) << c.what;
         EXPECT_FALSE(list.newerFormat) << c.what;
     }
+}
+
+// The file name rules (file_names.h) hold for every archive and delta the list names.
+TEST(PatchList, RefusesNamesThatCouldMeanAnotherFile) {
+    struct Case {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"letter case outside ASCII", whole("d\xC3\xA4t\xC3\xA4.xp3")},
+        {"... only in the delta's name", delta("data.xp3", "d\xC3\xA4t\xC3\xA4.delta")},
+        {"Greek", whole("\xCE\xB1.xp3")},
+        {"full-width Latin", whole("\xEF\xBD\x81.xp3")},
+        {"8.3 short name", whole("DATA~1.XP3")},
+        {"short name as the delta", delta("data.xp3", "DATA~1.DEL.delta")},
+        {"NUL with spaces before the dot", whole("nul .xp3")},
+        {"COM0", whole("COM0.xp3")},
+        {"LPT0", delta("a.xp3", "lpt0.delta")},
+        {"COM superscript one", whole("COM\xC2\xB9.xp3")},
+        {"LPT superscript three", whole("LPT\xC2\xB3.xp3")},
+        {"CONIN$", whole("CONIN$.xp3")},
+        {"CONOUT$, another case", delta("a.xp3", "conout$.delta")},
+        {"longer than a name can be", whole(std::string(246, 'a') + ".xp3")},
+    };
+    for (const Case& c : cases) {
+        PatchList list = parsePatchList(head + whole("first.xp3") + c.line);
+        EXPECT_EQ(list.badLine, 3) << c.what;
+        EXPECT_TRUE(list.entries.empty()) << c.what;
+    }
+    // Two lines for one file: only in letters outside ASCII, which are refused, or by the same
+    // key, found however long the list is.
+    EXPECT_EQ(parsePatchList(head + whole("\xE8\xA1\xA5.xp3") + whole("\xE8\xA1\xA5.XP3")).badLine, 3);
+}
+
+// Hostile lists cost time in proportion to their length: names are kept by key, lines past the
+// limit are not read, and a line is split into no more fields than it may have. Timed by
+// bench/list_reading.sh.
+TEST(PatchList, ReadsOrRefusesHugeListsByTheirLines) {
+    std::string full = head;
+    for (int i = 2; i <= listLineLimit; ++i) full += delta("a" + std::to_string(i) + ".xp3", "d" + std::to_string(i) + ".delta");
+    PatchList list = parsePatchList(full);
+    EXPECT_EQ(list.badLine, 0);
+    EXPECT_EQ(list.entries.size(), (size_t)listLineLimit - 1);
+
+    // A delta file named again by the last line, in other letters' case.
+    std::string twice = full;
+    twice.replace(twice.rfind("\t") + 1, std::string::npos, "D2.DELTA\n");
+    list = parsePatchList(twice);
+    EXPECT_EQ(list.badLine, listLineLimit);
+    EXPECT_FALSE(list.tooLong);
+
+    // 16 MiB in more than 40,000 lines.
+    std::string tooMany = head;
+    for (int i = 0; tooMany.size() < (16u << 20); ++i) tooMany += whole("a" + std::to_string(i) + ".xp3");
+    ASSERT_GT(std::count(tooMany.begin(), tooMany.end(), '\n'), 40000);
+    list = parsePatchList(tooMany);
+    EXPECT_EQ(list.badLine, listLineLimit + 1);
+    EXPECT_TRUE(list.tooLong);
+    EXPECT_TRUE(list.entries.empty());
+
+    // One line of 16 M tabs, and one of a 16 MiB name.
+    list = parsePatchList(head + std::string(16u << 20, '\t') + "\n");
+    EXPECT_EQ(list.badLine, 2);
+    EXPECT_FALSE(list.tooLong);
+    list = parsePatchList(head + whole(std::string(16u << 20, 'a') + ".xp3"));
+    EXPECT_EQ(list.badLine, 2);
+    // A first line of 16 MiB is no format line.
+    list = parsePatchList(std::string(16u << 20, 'v') + "\n");
+    EXPECT_EQ(list.badLine, 1);
+    EXPECT_FALSE(list.newerFormat);
 }
 
 TEST(PatchList, TellsALaterFormatFromABrokenOne) {

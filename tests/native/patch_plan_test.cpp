@@ -62,8 +62,9 @@ TEST(PatchPlan, FilesAndListMustAgree) {
         const wchar_t* name;
     } cases[] = {
         {"no list, archives only", false, "", {archive(L"a.xp3", 5)}, {}, "", L""},
-        {"no list for a delta", false, "", {archive(L"a.xp3", 5)}, {deltaFile(L"b.xp3.delta")}, "errListUnlisted",
-         L"b.xp3.delta"},
+        // Half an unpack: the delta is the patch's own, the list that belongs to it is what is missing.
+        {"no list for a delta", false, "", {archive(L"a.xp3", 5)}, {deltaFile(L"b.xp3.delta")}, "errSumsMissing",
+         L"PATCHLIST"},
         {"an archive the list does not name", true, head + whole("a.xp3", "5"), {archive(L"a.xp3", 5), archive(L"x.xp3", 5)},
          {}, "errListUnlisted", L"x.xp3"},
         {"an archive the list rebuilds from a delta", true, head + delta("a.xp3", "a.xp3.delta"),
@@ -75,6 +76,18 @@ TEST(PatchPlan, FilesAndListMustAgree) {
         {"a delta the list does not name", true, head + delta("a.xp3", "a.xp3.delta"), {},
          {deltaFile(L"a.xp3.delta"), deltaFile(L"old.xp3.delta")}, "errListUnlisted", L"old.xp3.delta"},
         {"an empty list with nothing beside it", true, head, {}, {}, "", L""},
+        // Names found beside the installer are held to the rules of the lists' names, list or not.
+        {"an archive named as a short name", false, "", {archive(L"a.xp3", 5), archive(L"DATA~1.XP3", 5)}, {},
+         "errName", L"DATA~1.XP3"},
+        {"an archive with letter case outside ASCII", true, head + whole("a.xp3", "5"),
+         {archive(L"a.xp3", 5), archive(L"\u00C4.xp3", 5)}, {}, "errName", L"\u00C4.xp3"},
+        {"a delta named as a device", true, head + delta("a.xp3", "a.xp3.delta"), {},
+         {deltaFile(L"a.xp3.delta"), deltaFile(L"COM\u00B9.delta")}, "errName", L"COM\u00B9.delta"},
+        // A folder that tells letter case apart holds both; the game folder takes them for one.
+        {"two archives of one name", false, "", {archive(L"data.xp3", 5), archive(L"DATA.xp3", 6)}, {}, "errName",
+         L"DATA.xp3"},
+        {"two deltas of one name", true, head + delta("a.xp3", "a.xp3.delta"), {},
+         {deltaFile(L"a.xp3.delta"), deltaFile(L"A.XP3.DELTA")}, "errName", L"A.XP3.DELTA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,6 +112,16 @@ TEST(PatchPlan, StartUpCountsWhatItCannotPlanYet) {
     EXPECT_EQ(patchTotalBytes(files), 45);
 }
 
+TEST(PatchPlan, ATotalPastAnyCountStaysAtTheLargest) {
+    PatchList list = parsePatchList(head + "a.xp3\t9223372036854775807\t" + abcHex + "\t1000\t" + emptyHex +
+                                    "\ta.xp3.delta\n" + "b.xp3\t9223372036854775807\t" + abcHex + "\t1000\t" +
+                                    emptyHex + "\tb.xp3.delta\n");
+    ASSERT_EQ(list.badLine, 0);
+    std::vector<PayloadFile> files;
+    ASSERT_EQ(planPatch(&list, files, {deltaFile(L"a.xp3.delta"), deltaFile(L"b.xp3.delta")}).key, "");
+    EXPECT_EQ(patchTotalBytes(files), INT64_MAX);
+}
+
 TEST(PatchPlan, WhatTheGamesCopyMeans) {
     PayloadFile w = archive(L"a.xp3", 3000);
     PayloadFile listed = w;
@@ -120,7 +143,7 @@ TEST(PatchPlan, WhatTheGamesCopyMeans) {
     } cases[] = {
         {"unlisted archive of the same size", w, 3000, false, "", InstalledCopy::write},
         {"listed archive already there", listed, 3000, true, target, InstalledCopy::current},
-        {"listed archive damaged", listed, 3000, true, other, InstalledCopy::write},
+        {"listed archive damaged", listed, 3000, true, other, InstalledCopy::repair},
         {"listed archive of another size", listed, 10, false, "", InstalledCopy::write},
         {"listed archive not there", listed, -1, false, "", InstalledCopy::write},
         {"delta over its base", d, 1000, true, base, InstalledCopy::write},

@@ -154,15 +154,35 @@ TEST_F(ScreenshotState, ErrorStateTakesAKeyAndAnArgument) {
     EXPECT_EQ(app.activeSheet, NoSheet);
 }
 
+// The done sheet in each of its forms: written (the plain "done"), repaired, nothing to write.
+TEST_F(ScreenshotState, DoneSheetsTellWhatTheInstallDid) {
+    const struct {
+        const wchar_t* state;
+        DoneKind kind;
+        const wchar_t* repaired;
+    } cases[] = {{L"done", DoneWritten, L""}, {L"donerepaired", DoneRepaired, L"data.xp3"},
+                 {L"donecurrent", DoneCurrent, L""}};
+    for (const auto& c : cases) {
+        SetUp();
+        applyScreenshotState(c.state, found);
+        EXPECT_EQ(app.activeSheet, DoneSheet) << c.state;
+        EXPECT_EQ(app.doneKind, c.kind) << c.state;
+        EXPECT_EQ(app.doneRepaired, c.repaired) << c.state;
+        EXPECT_DOUBLE_EQ(app.sheetOpenTime, -10) << c.state;
+    }
+}
+
 // The sheets that only some starts meet: the done sheet of an elevated instance with no
-// unelevated shell, and the start from inside a zip.
+// unelevated shell, the start from inside a zip and the start in the game's folder.
 TEST_F(ScreenshotState, RareSheetsSetUpTheirForm) {
     const struct {
         const wchar_t* state;
         SheetId sheet;
         const char* key;
         bool launchFromSteam;
-    } cases[] = {{L"donesteam", DoneSheet, "", true}, {L"zip", ErrorSheet, "noPayloadZip", false}};
+    } cases[] = {{L"donesteam", DoneSheet, "", true},
+                 {L"zip", ErrorSheet, "noPayloadZip", false},
+                 {L"ingame", ErrorSheet, "noPayloadGame", false}};
     for (const auto& c : cases) {
         SetUp();
         applyScreenshotState(c.state, found);
@@ -171,6 +191,10 @@ TEST_F(ScreenshotState, RareSheetsSetUpTheirForm) {
         EXPECT_DOUBLE_EQ(app.sheetOpenTime, -10) << c.state;
         EXPECT_EQ(app.launchFromSteam, c.launchFromSteam) << c.state;
     }
+    // In the game's folder nothing is the patch: the summary shows none.
+    EXPECT_EQ(app.sheetArg, L"D:\\Steam\\steamapps\\common\\\u7EB8\u706F\u7B3C\u4E0E\u767D\u732B");
+    EXPECT_TRUE(app.payload.files.empty());
+    EXPECT_EQ(app.payload.totalBytes, 0);
 }
 
 TEST_F(ScreenshotState, MockInstallJobsCarryTheExampleProgress) {

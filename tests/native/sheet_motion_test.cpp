@@ -86,6 +86,7 @@ TEST(SheetMotion, ErrorSheetFormFollowsTheKey) {
     EXPECT_EQ(errorSheetForm("errPicked"), ErrorFormPicked);
     EXPECT_EQ(errorSheetForm("noPayload"), ErrorFormNoPayload);
     EXPECT_EQ(errorSheetForm("noPayloadZip"), ErrorFormZip);
+    EXPECT_EQ(errorSheetForm("noPayloadGame"), ErrorFormGame);
     for (const char* key : {"errRunning", "errNoSpace", "errGeneric", "errAccess", "somethingUnknown", "", "errpicked"})
         EXPECT_EQ(errorSheetForm(key), ErrorFormRetry) << key;
 }
@@ -170,6 +171,7 @@ TEST(ErrorSheetText, ChecksumMessagesNameTheirFile) {
         {"errSumsLine", L"7", L" 7 "},
         {"errSumsRead", L"#5", L"SHA256SUMS"},
         {"errSumsHash", L"", L"bcrypt.dll"},
+        {"errName", L"DATA~1.XP3", L"\u300CDATA~1.XP3\u300D"},
     };
     for (UiLanguage language : {Simplified, Traditional}) {
         app.uiLanguage = language;

@@ -88,12 +88,17 @@ const char* const allKeys[] = {
     "errListRead",
     "errListLine",
     "errListUnlisted",
+    "errName",
+    "errChanged",
     "errSameDir",
     "errGeneric",
     "noPayload",
     "zipTitle",
     "zipLead",
     "zipHint",
+    "inGameTitle",
+    "inGameLead",
+    "inGameHint",
     "skip",
     "quitInstalling",
     "sessionBlock",
@@ -158,7 +163,7 @@ TEST_F(StringsTest, HelpNamesTheOptionsAndTheExitCodes) {
             EXPECT_NE(help.find(option), std::wstring::npos) << language << " lacks " << option;
         EXPECT_EQ(help.find(L"--elevated"), std::wstring::npos) << language;
         // Each code opens an entry of the list, after its colon or a comma.
-        for (int code = 0; code <= 10; ++code) {
+        for (int code = 0; code <= 12; ++code) {
             const std::wstring entry = std::to_wstring(code) + L" ";
             const bool listed = help.find(L"\uFF1A" + entry) != std::wstring::npos ||
                                 help.find(L"\uFF0C" + entry) != std::wstring::npos;
@@ -190,6 +195,18 @@ TEST_F(StringsTest, CopyrightIsOneLineNamingTheMakerInBothLanguages) {
     EXPECT_EQ(sc, uiText("copyright"));
     EXPECT_NE(sc.find(L"HALDEN GAMES"), std::wstring::npos);
     EXPECT_EQ(sc.find(L'\n'), std::wstring::npos);
+}
+
+// A sheet that names a file the patch does not account for may be naming an archive of the
+// game itself (the patch unpacked into the game's folder, a backup of the game's files): no
+// text may tell the player to delete or remove a file; the way on is a fresh folder for the patch.
+TEST_F(StringsTest, NoTextTellsThePlayerToDeleteAFile) {
+    for (int i = 0; i < textTableSize; ++i)
+        for (const wchar_t* text : {textTable[i].simplified, textTable[i].traditional}) {
+            const std::wstring t = text;
+            for (const wchar_t* verb : {L"\u5220", L"\u522A", L"\u79FB\u9664", L"\u6E05\u9664"})  // 删 刪 移除 清除
+                EXPECT_EQ(t.find(verb), std::wstring::npos) << textTable[i].key;
+        }
 }
 
 TEST_F(StringsTest, FormatTextFillsPlaceholders) {

@@ -342,6 +342,65 @@ TEST(CopyEngine, CancelDuringTheFinalFlushKeepsTheOldArchive) {
     EXPECT_TRUE(rig.noTemp());
 }
 
+// A flush in the middle of an archive takes as long as the disk does (seconds on a slow one); a
+// cancel that comes meanwhile does not wait for it. Here the flush is held until the test lets it
+// go: the copy must end while it is still held, leave it to finish on its own, and keep the old
+// archive; the temp file goes once the flush has returned.
+struct HeldFlush {
+    static InstallJob* job;
+    static HANDLE started, release;
+    static int64_t written;
+    static BOOL WINAPI flush(HANDLE file) {
+        job->cancel.exchange(1);
+        SetEvent(started);
+        WaitForSingleObject(release, 30000);
+        return FlushFileBuffers(file);
+    }
+    // The copy starts its first flush once 32 MiB are written; what follows waits until that flush
+    // has begun, so the cancel is seen with the flush under way, not at the end of the archive.
+    static BOOL WINAPI write(HANDLE file, LPCVOID data, DWORD count, LPDWORD done, LPOVERLAPPED overlapped) {
+        if (written >= 32 * MiB) WaitForSingleObject(started, 30000);
+        written += count;
+        return WriteFile(file, data, count, done, overlapped);
+    }
+};
+InstallJob* HeldFlush::job = nullptr;
+HANDLE HeldFlush::started = nullptr;
+HANDLE HeldFlush::release = nullptr;
+int64_t HeldFlush::written = 0;
+
+TEST(CopyEngine, CancelDoesNotWaitForAFlushUnderWay) {
+    CopyRig rig(L"copy-cancel-held-flush");
+    PayloadFile f = rig.archive(L"data.xp3", 40 * MiB, 85);
+    std::wstring dest = rig.inGame(L"data.xp3");
+    ASSERT_TRUE(writePattern(dest, 2 * MiB, 86));
+    HeldFlush::job = &rig.job;
+    HeldFlush::written = 0;
+    HeldFlush::started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HeldFlush::release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    installSeams.flushFileBuffers = HeldFlush::flush;
+    installSeams.writeFile = HeldFlush::write;
+    CopyCall call{&rig.job, f};
+    HANDLE copier = CreateThread(nullptr, 0, runCopy, &call, 0, nullptr);
+    ASSERT_NE(copier, nullptr);
+    EXPECT_EQ(WaitForSingleObject(HeldFlush::started, 20000), WAIT_OBJECT_0) << "no flush during the copy";
+    EXPECT_EQ(WaitForSingleObject(copier, 5000), WAIT_OBJECT_0) << "the cancelled copy waited for the flush";
+    SetEvent(HeldFlush::release);
+    WaitForSingleObject(copier, 30000);
+    CloseHandle(copier);
+    installSeams = InstallSeams{};
+    EXPECT_FALSE(call.result);
+    EXPECT_EQ(rig.job.errorKey, "cancel");
+    EXPECT_LT(rig.job.bytesDone.load(), 40 * MiB);
+    EXPECT_TRUE(holdsPattern(dest, 2 * MiB, 86));
+    EXPECT_TRUE(waitFor([&] { return rig.noTemp(); })) << "the temp file outlived its flush";
+    // Once the temp file is gone the flush has returned and no longer waits on the events.
+    if (rig.noTemp()) {
+        CloseHandle(HeldFlush::started);
+        CloseHandle(HeldFlush::release);
+    }
+}
+
 // Size checks: before the move, on the temp file's own handle, so a wrong length never
 // replaces a good archive; and after the move, on the archive in place.
 TEST(CopyEngine, WrongLengthIsAVerifyFailure) {
@@ -393,6 +452,13 @@ TEST(CopyEngine, WrongLengthIsAVerifyFailure) {
     }
 }
 
+// The seam has the system call's convention (stdcall on i686), which a lambda cannot take.
+BOOL WINAPI writeNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+    SetLastError(ERROR_ALREADY_EXISTS);  // stale, from some earlier call
+    *written = 0;
+    return TRUE;
+}
+
 // A write that reports success with nothing written ends the copy as a write fault of its own
 // (#29), not with whatever code an earlier call left behind; the old archive stays.
 TEST(CopyEngine, AWriteThatTakesNothingIsAWriteFault) {
@@ -400,11 +466,7 @@ TEST(CopyEngine, AWriteThatTakesNothingIsAWriteFault) {
     PayloadFile f = rig.archive(L"data.xp3", 3 * MiB, 91);
     std::wstring dest = rig.inGame(L"data.xp3");
     ASSERT_TRUE(writePattern(dest, 1 * MiB, 92));
-    installSeams.writeFile = [](HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) -> BOOL {
-        SetLastError(ERROR_ALREADY_EXISTS);  // stale, from some earlier call
-        *written = 0;
-        return TRUE;
-    };
+    installSeams.writeFile = writeNothing;
     bool installed = copyPayloadFile(rig.job, f, 0);
     installSeams = InstallSeams{};
     EXPECT_FALSE(installed);

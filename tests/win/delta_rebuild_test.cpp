@@ -140,6 +140,12 @@ TEST(DeltaRebuild, WhatStopsARebuildLeavesTheOldArchiveAndNoTemp) {
          }},
         {"a base that changed after its check", "errBase", L"data.xp3",
          [](DeltaRig& rig) { writeBytes(rig.inGame(L"data.xp3"), rig.oldBytes.substr(0, 1000)); }},
+        {"a base that changed after its check, keeping its size", "errBase", L"data.xp3",
+         [](DeltaRig& rig) {
+             std::string other = rig.oldBytes;
+             for (char& c : other) c ^= 0x5A;
+             writeBytes(rig.inGame(L"data.xp3"), other);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -103,13 +103,15 @@ TEST_F(InstallRun, InstallsEveryArchiveInOrderThenReportsSuccess) {
     EXPECT_TRUE(noTemp());
 
     std::vector<std::string> log = logMessages();
+    // The test program carries no seal, as a build nobody signed.
     std::vector<std::string> expected = {
+        "seal: none; the patch is not vouched for by a signature",
         "install -> " + narrow(game) + " (" + std::to_string(app.payload.totalBytes) + " bytes)",
         "installed b.xp3", "installed a.xp3", "installed c.xp3"};
-    ASSERT_GE(log.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4), expected);
-    EXPECT_EQ(log[4].rfind("install ok in ", 0), 0u) << log[4];
-    EXPECT_EQ(log[4].back(), 's');
+    ASSERT_GE(log.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5), expected);
+    EXPECT_EQ(log[5].rfind("install ok in ", 0), 0u) << log[5];
+    EXPECT_EQ(log[5].back(), 's');
 }
 
 // All or nothing: until every archive is written and checked, the game keeps every archive it
@@ -364,6 +366,71 @@ TEST_F(InstallRun, RefusalsInTheirOrder) {
     EXPECT_TRUE(listFolder(notGame).empty());
 }
 
+// The patch unpacked straight into the game's folder: start-up took nothing there for the
+// patch, and the checks read none of the lists or delta files lying there either, so no sheet
+// can name one of the game's archives as a file that does not belong. Nothing is written.
+TEST_F(InstallRun, StartedInTheGamesFolderNothingThereIsJudged) {
+    ASSERT_TRUE(writePattern(inGame(L"Velnari.exe"), 100, 1));
+    ASSERT_TRUE(writePattern(inGame(L"data.xp3"), 3 * MiB, 2));
+    ASSERT_TRUE(writePattern(inGame(L"data.xp3.delta"), 1000, 3));
+    ASSERT_TRUE(writeText(inGame(L"SHA256SUMS"), std::string(64, 'a') + "  PATCHLIST\n"));
+    std::vector<std::pair<std::wstring, std::string>> before;
+    for (const std::wstring& name : listFolder(game)) before.push_back({name, readAll(inGame(name))});
+    app.selfDir = game;
+    app.startedInGame = true;
+    for (LocationState state : {Found, Forced}) {
+        choose(state, game);
+        closeSheet();
+        startInstall();
+        EXPECT_EQ(app.installPhase, 0);
+        EXPECT_EQ(app.activeSheet, ErrorSheet);
+        EXPECT_EQ(app.sheetKey, "noPayloadGame");
+        EXPECT_EQ(app.sheetArg, game);
+    }
+    std::vector<std::pair<std::wstring, std::string>> after;
+    for (const std::wstring& name : listFolder(game)) after.push_back({name, readAll(inGame(name))});
+    EXPECT_TRUE(after == before) << "the game's folder changed";
+    for (const std::string& line : logMessages()) EXPECT_EQ(line.find("patch list"), std::string::npos) << line;
+}
+
+// The folder chosen as the game's is the program's own, by any spelling of its path: its
+// archives would be installed onto themselves (with a SHA256SUMS, found current: an install
+// that did nothing), and the main screen would call the patch installed.
+TEST_F(InstallRun, TheProgramsOwnFolderIsNoTarget) {
+    PayloadFile a = archive(L"data.xp3", 2 * MiB, 4);
+    ASSERT_TRUE(writeText(source + L"\\SHA256SUMS", hexOf(sha256Of(a.fullPath)) + "  data.xp3\n"));
+    app.selfDir = source;
+    wchar_t shortPath[MAX_PATH] = {};
+    DWORD shortLength = GetShortPathNameW(source.c_str(), shortPath, MAX_PATH);
+    std::wstring upper = source;
+    for (wchar_t& c : upper) c = (wchar_t)towupper(c);
+    std::vector<std::wstring> spellings = {source, upper + L"\\"};
+    if (shortLength > 0 && shortLength < MAX_PATH) spellings.push_back(shortPath);
+    for (const std::wstring& spelling : spellings) {
+        SCOPED_TRACE(narrow(spelling));
+        EXPECT_TRUE(isProgramFolder(spelling));
+        for (LocationState state : {Picked, Forced}) {
+            choose(state, spelling);
+            refreshInstallState();
+            EXPECT_FALSE(app.patchInstalled);
+            closeSheet();
+            startInstall();
+            EXPECT_EQ(app.installPhase, 0);
+            EXPECT_EQ(app.sheetKey, "errSameDir");
+        }
+    }
+    std::vector<std::wstring> left = listFolder(source);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::wstring>{L"SHA256SUMS", L"data.xp3"}));
+    EXPECT_TRUE(holdsPattern(a.fullPath, 2 * MiB, 4));
+    // Another folder holding the same archive is what it is: installed.
+    ASSERT_TRUE(writePattern(inGame(L"data.xp3"), 2 * MiB, 4));
+    EXPECT_FALSE(isProgramFolder(game));
+    choose(Forced, game);
+    refreshInstallState();
+    EXPECT_TRUE(app.patchInstalled);
+}
+
 TEST_F(InstallRun, NotEnoughRoomShowsTheNeededSize) {
     archive(L"a.xp3", 10, 1);
     app.payload.files[0].size = app.payload.totalBytes = (int64_t)1 << 60;  // more than any volume
@@ -433,19 +500,23 @@ TEST_F(InstallRun, RunningGameBlocksTheInstall) {
     CloseHandle(fakeGame);
 }
 
+// The refusal the elevation seam reports. The seam has the system call's convention (stdcall on
+// i686), which a lambda cannot take.
+DWORD refusal;
+BOOL WINAPI refuseElevation(SHELLEXECUTEINFOW*) {
+    SetLastError(refusal);
+    return FALSE;
+}
+
 // Declining the elevation prompt is the user's choice, not a refused folder.
 TEST_F(InstallRun, RelaunchRefusalNamesItsCause) {
     const struct {
         DWORD code;
         const char* key;
     } cases[] = {{1223, "errUac"}, {ERROR_FILE_NOT_FOUND, "errAccess"}, {ERROR_ACCESS_DENIED, "errAccess"}};
-    static DWORD refusal;
     for (const auto& c : cases) {
         refusal = c.code;
-        installSeams.shellExecuteEx = [](SHELLEXECUTEINFOW*) -> BOOL {
-            SetLastError(refusal);
-            return FALSE;
-        };
+        installSeams.shellExecuteEx = refuseElevation;
         app.activeSheet = NoSheet;
         app.sheetKey.clear();
         choose(Forced, game);

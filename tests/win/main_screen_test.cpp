@@ -244,15 +244,23 @@ TEST_F(MainScreen, InstallingShowsCancelUntilSuccess) {
     job.bytesDone = (int64_t)(app.payload.totalBytes * 0.63);
     app.installJob = &job;
     app.installPhase = 1;
+    // As the poll leaves the state: the panel draws what the poll decided, never the job itself.
+    app.stepBytes = job.totalBytes;
+    app.stepFraction = 0.63;
     app.shownFraction = 0.63;
     app.bytesPerSecond = 432013312;
     EXPECT_EQ(drawAll("installing"), (std::vector<int>{1, 2, 3, 4, -5, -6, 9}));
-    EXPECT_NEAR(app.shownFraction, 0.63, 0.004);
+    EXPECT_EQ(app.shownFraction, 0.63);  // drawing eases nothing
 
+    // A success the poll has not seen yet still shows the cancel link.
     job.bytesDone = job.totalBytes;
     job.result = 1;
+    EXPECT_EQ(draw("success-unseen"), (std::vector<int>{1, 2, 3, 4, -5, -6, 9}));
+    app.stepFraction = 1;
     app.shownFraction = 1;
+    app.completionTime = app.frameTime;
     EXPECT_EQ(drawAll("complete"), (std::vector<int>{1, 2, 3, 4, -5, -6}));
+    app.completionTime = -1;
     app.installJob = nullptr;
 }
 

@@ -28,13 +28,14 @@ std::wstring exeBeside(const wchar_t* relative) {
     return dir + relative;
 }
 
-// Both builds: the x86_64 one beside this test and the shipped i686 one.
+// Both builds, from whichever test tree this runs in (win-x86_64, win-i686-tests): the x86_64 one
+// and the shipped i686 one.
 struct Program {
     const char* name;
     std::wstring path;
 };
 std::vector<Program> programs() {
-    return {{"x86_64", exeBeside(L"VelnariPatchSetup.exe")},
+    return {{"x86_64", exeBeside(L"..\\win-x86_64\\VelnariPatchSetup.exe")},
             {"i686", exeBeside(L"..\\win-i686\\VelnariPatchSetup.exe")}};
 }
 

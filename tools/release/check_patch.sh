@@ -2,28 +2,42 @@
 # The publisher's last step before an upload: takes the patch zip as a player would, unpacked
 # into a temporary folder, and checks what the installer will check there, and more.
 #
-#   check_patch.sh [--version A.B.C.D] PATCH.zip
+#   check_patch.sh [--version A.B.C.D] [--allow-untrusted] [--ca-file FILE] PATCH.zip
+#
+#   --allow-untrusted  a certificate Windows does not trust (self-signed, a test one) is a
+#                      warning, not a problem
+#   --ca-file FILE     the roots to trust (PEM), for a certificate whose root this machine's
+#                      store lacks but Windows has
 #
 # The zip must unpack to one folder whose SHA256SUMS lists every other file in it and matches
 # each, with the program, NOTICES.txt and at least one .xp3 archive or delta, all under names
-# Windows can create; the program must carry a signature that covers its bytes (and, with
-# --version, have that file version). A patch that ships deltas has a PATCHLIST, which must
+# Windows can create; the program must carry a signature that covers its bytes, made with a
+# certificate Windows trusts, and the seal make_patch.sh put into it, which must hold the digest
+# of this SHA256SUMS (and, with --version, have that file version); a signature without a
+# timestamp is a warning. A patch that ships deltas has a PATCHLIST, which must
 # read as the installer reads it, and list every archive and delta in the folder: each archive
 # shipped whole with its size and SHA-256, and each delta, whose own header must say it rebuilds
 # the listed size from a base of the listed size. It reports the program's version and signer,
 # and its last line says whether the patch is ready to upload (exit 0) or not (exit 1, the
 # problems above it).
 set -euo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/patch_checks.sh"
 program=VelnariPatchSetup.exe
 
-usage() { echo "usage: check_patch.sh [--version A.B.C.D] PATCH.zip" >&2; exit 2; }
-want_version=""
+usage() { echo "usage: check_patch.sh [--version A.B.C.D] [--allow-untrusted] [--ca-file FILE] PATCH.zip" >&2; exit 2; }
+want_version="" allow_untrusted=0 ca_file=""
 while [ $# -gt 0 ]; do
   case $1 in
     --version) [ $# -ge 2 ] || usage; want_version=$2; shift ;;
     --version=*) want_version=${1#--version=} ;;
+    --allow-untrusted) allow_untrusted=1 ;;
+    --ca-file) [ $# -ge 2 ] || usage; ca_file=$2; shift ;;
+    --ca-file=*) ca_file=${1#--ca-file=} ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -37,12 +51,14 @@ if [ -n "$want_version" ]; then
   want_version=$canonical
 fi
 command -v osslsigncode >/dev/null || { echo "check_patch: osslsigncode is missing (bash scripts/setup.sh)" >&2; exit 2; }
+[ -z "$ca_file" ] || [ -r "$ca_file" ] || { echo "check_patch: cannot read the CA file $ca_file" >&2; exit 2; }
 
-problems=()
+problems=() warnings=0
 problem() { problems+=("$*"); echo "  problem: $*"; }
+warning() { warnings=$((warnings + 1)); echo "  warning: $*"; }
 verdict() {
   if [ ${#problems[@]} -eq 0 ]; then
-    echo "ready to upload: $zip"
+    echo "ready to upload: $zip$([ $warnings -eq 0 ] || echo " ($warnings warning$([ $warnings -eq 1 ] || echo s) above)")"
     exit 0
   fi
   echo "NOT ready to upload: $zip (${#problems[@]} problem$([ ${#problems[@]} -eq 1 ] || echo s): ${problems[0]}$([ ${#problems[@]} -eq 1 ] || echo "; ..."))"
@@ -68,16 +84,19 @@ check_names() {
   local name why
   why=$(windows_name_problem "$folder")
   [ -z "$why" ] || problem "the folder name \"$folder\" $why"
+  local kind
   for name in "$dir"/* "$dir"/.[!.]*; do
     [ -e "$name" ] || continue
     name=$(basename -- "$name")
-    why=$(windows_name_problem "$name")
+    # The installer writes or reads archives and deltas by their names.
+    case ${name,,} in *.xp3 | *.delta) kind=file ;; *) kind=create ;; esac
+    why=$(windows_name_problem "$name" "$kind")
     [ -z "$why" ] || problem "the name \"$name\" $why"
   done
 }
 
 check_contents() {
-  local archives=0 deltas=0 bytes=0 name
+  local archives=0 deltas=0 bytes=0 name others=()
   [ -f "$dir/$program" ] || problem "there is no $program"
   [ -f "$dir/NOTICES.txt" ] || problem "there is no NOTICES.txt"
   for name in "$dir"/*; do
@@ -85,7 +104,8 @@ check_contents() {
     case ${name,,} in
       *.xp3) archives=$((archives + 1)) ;;
       *.delta) deltas=$((deltas + 1)) ;;
-      *) continue ;;
+      */${program,,} | */notices.txt | */sha256sums | */patchlist) continue ;;
+      *) others+=("$(basename -- "$name")"); continue ;;
     esac
     bytes=$((bytes + $(stat -c %s -- "$name")))
     [ -s "$name" ] || problem "$(basename -- "$name") is empty"
@@ -95,6 +115,12 @@ check_contents() {
     echo "  archives: $archives ($(human_size $bytes))"
   else
     echo "  archives: $archives whole, $deltas as $([ $deltas -eq 1 ] && echo "a delta" || echo deltas) ($(human_size $bytes))"
+  fi
+  # A readme and the like: shipped, listed, and left alone by the installer.
+  if [ ${#others[@]} -gt 0 ]; then
+    local list
+    list=$(printf '%s, ' "${others[@]}")
+    echo "  also: ${list%, }"
   fi
   if /usr/bin/python3 "$here/patch_zip.py" check "$dir" >"$work/listed" 2>"$work/problems"; then
     echo "  SHA256SUMS: every file matches"
@@ -106,17 +132,17 @@ check_contents() {
 
 check_program() {
   [ -f "$dir/$program" ] || return 0
-  local version trust
+  local version why
   if ! version=$(program_version "$dir/$program" 2>/dev/null); then
     problem "the version of $program cannot be read"
     version=unknown
   fi
-  read_signature "$dir/$program"
+  read_signature "$dir/$program" "$ca_file"
   case $signature in
     signed)
-      trust="its certificate chain is not trusted on this machine, which may lack the issuer's root"
-      [ "$trusted" = yes ] && trust="its certificate chain is trusted on this machine"
-      echo "  program: $program $version, signed by $signer ($trust)" ;;
+      echo "  program: $program $version, signed by $signer"
+      check_trust
+      check_seal ;;
     unsigned)
       echo "  program: $program $version, not signed"
       problem "$program is not signed" ;;
@@ -127,6 +153,50 @@ check_program() {
   if [ -n "$want_version" ] && [ "$version" != "$want_version" ]; then
     problem "$program is version $version, not $want_version"
   fi
+}
+
+# What Windows will say of the publisher, and for how long.
+check_trust() {
+  local why
+  if [ "$trusted" = yes ]; then
+    echo "  certificate: its chain is trusted${ca_file:+ by $ca_file}; it expires $expires"
+  else
+    why="the certificate chain of $program leads to no root this machine trusts"
+    [ -z "$ca_file" ] || why="the certificate chain of $program leads to no root in $ca_file"
+    [ "$self_signed" = yes ] && why="the certificate of $program is self-signed"
+    if [ "$allow_untrusted" = 1 ]; then
+      warning "Windows will show an unknown publisher: $why (allowed by --allow-untrusted)"
+    else
+      problem "Windows will show an unknown publisher: $why (--allow-untrusted for a test patch; --ca-file for a root this machine lacks)"
+    fi
+  fi
+  if [ "$timestamp" = yes ]; then
+    echo "  timestamp: $stamped_at"
+  else
+    warning "the signature has no timestamp: Windows stops accepting it when the certificate expires ($expires); sign with VELNARI_SIGN_TIMESTAMP"
+  fi
+}
+
+# The seal: the digest of SHA256SUMS that the signature covers, which the installer holds the
+# list beside it to.
+check_seal() {
+  local carries sealed
+  carries=$(/usr/bin/python3 "$here/patch_seal.py" info "$dir/$program" 2>&1) || { problem "$carries"; return; }
+  case $carries in
+    "signed sealed "*)
+      sealed=${carries#signed sealed }
+      if [ ! -f "$dir/SHA256SUMS" ]; then
+        problem "$program is sealed, but there is no SHA256SUMS: the installer will refuse the patch"
+      elif [ "$(/usr/bin/python3 "$here/patch_seal.py" digest "$dir/SHA256SUMS")" = "$sealed" ]; then
+        echo "  seal: the signature covers SHA256SUMS and every file it lists"
+      else
+        problem "the digest $program carries does not match SHA256SUMS: the installer will refuse the patch as changed after it was made"
+      fi ;;
+    "signed damaged")
+      problem "the seal in $program is damaged: the installer will refuse the patch" ;;
+    *)
+      problem "$program carries no digest of SHA256SUMS, so its signature vouches for no other file (make the patch with make_patch.sh)" ;;
+  esac
 }
 
 check_names

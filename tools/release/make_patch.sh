@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
 # Assembles what a publisher uploads: a patch folder holding the shipped program with its
 # NOTICES.txt, the archives and a SHA256SUMS covering all of them, and the zip of that folder
-# beside it.
+# beside it. The program is signed here, with the digest of SHA256SUMS sealed into it first, so
+# its signature vouches for every file of the patch.
 #
-#   make_patch.sh [--unsigned] [--version A.B.C.D] [--from OLD_FOLDER] PATCH_FOLDER ARCHIVE...
+#   make_patch.sh [--unsigned] [--version A.B.C.D] [--from OLD_FOLDER] [--add FILE]...
+#                 PATCH_FOLDER ARCHIVE...
 #
 #   --version A.B.C.D  refuse a program whose file version is another
-#   --unsigned         accept a program without a signature (a patch that is not published)
+#   --unsigned         ship the program without a signature (a patch that is not published)
 #   --from OLD_FOLDER  the archives players have now: ship each archive that has one of the same
 #                      name there (letter case aside) as a delta against it when that is
 #                      smaller, leave out one that is the same, and write a PATCHLIST
+#   --add FILE         ship FILE too (a readme), listed in SHA256SUMS; the installer ignores it
+#
+# The signing certificate comes from the environment (VELNARI_SIGN_PFX and the others that
+# signing.sh names); without it, only --unsigned makes a patch.
 #
 # PATCH_FOLDER must not exist yet; its name becomes the folder players see when they unpack
 # PATCH_FOLDER.zip. The program comes from the release folder (build/release, or
-# VELNARI_RELEASE), where the build left it signed or not, and it must still match that folder's
-# own SHA256SUMS: the patch never ships a program the release step did not produce.
+# VELNARI_RELEASE), where the build left it unsigned, and it must still match that folder's own
+# SHA256SUMS: the patch never ships a program the release step did not produce.
 #
 # The installer refuses to copy anything unless every archive beside it is listed, every listed
 # archive is there and each one hashes as listed, so the script refuses what would fail there:
 # names that do not end in .xp3, empty archives (the installer does not count them), two names
-# that differ only in letter case, and names Windows cannot create.
+# that differ only in letter case, names Windows cannot create and names the installer refuses
+# because they could stand for another file (windows_names.py).
 #
 # Folder and zip are made under a temporary name beside them and renamed only once the zip has
 # been read back and checked against the list: an interrupted or failed run leaves nothing under
@@ -32,12 +39,17 @@
 # this version and shipped whole; one that is the same as its old one gets no line, and the
 # installer leaves the player's copy alone.
 set -euo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/patch_checks.sh"
+source "$here/signing.sh"
 program=VelnariPatchSetup.exe
 
 usage() {
-  echo "usage: make_patch.sh [--unsigned] [--version A.B.C.D] [--from OLD_FOLDER] PATCH_FOLDER ARCHIVE..." >&2
+  echo "usage: make_patch.sh [--unsigned] [--version A.B.C.D] [--from OLD_FOLDER] [--add FILE]... PATCH_FOLDER ARCHIVE..." >&2
   exit 2
 }
 die() { echo "make_patch: $*" >&2; exit 1; }
@@ -45,10 +57,12 @@ note() { echo "make_patch: $*" >&2; }
 progress() { if [ -t 2 ]; then echo "make_patch: $*" >&2; fi; }
 
 parse_arguments() {
-  unsigned=0 want_version="" from="" from_given=0
+  unsigned=0 want_version="" from="" from_given=0 added=() not_given=()
   while [ $# -gt 0 ]; do
     case $1 in
       --unsigned) unsigned=1 ;;
+      --add) [ $# -ge 2 ] || usage; added+=("$2"); shift ;;
+      --add=*) added+=("${1#--add=}") ;;
       --version) [ $# -ge 2 ] || usage; want_version=$2; shift ;;
       --version=*) want_version=${1#--version=} ;;
       --from) [ $# -ge 2 ] || usage; from=$2 from_given=1; shift ;;
@@ -92,14 +106,61 @@ check_release() {
     die "$release/$program and NOTICES.txt do not match its SHA256SUMS"
   command -v osslsigncode >/dev/null || die "osslsigncode is missing (bash scripts/setup.sh)"
   version=$(program_version "$release/$program") || die "cannot read the version of $release/$program"
-  read_signature "$release/$program"
-  case $signature in
-    broken) die "the signature of $release/$program does not match its bytes; build again" ;;
-    unsigned) [ "$unsigned" = 1 ] ||
-      die "$release/$program is not signed: build with VELNARI_SIGN_PFX (README, \"Shipping a patch\"), or give --unsigned for a patch you will not publish" ;;
+  local carries
+  carries=$(/usr/bin/python3 "$here/patch_seal.py" info "$release/$program" 2>&1) || die "$carries"
+  case $carries in
+    "unsigned none") ;;
+    signed*) die "$release/$program is signed already; make_patch.sh signs the program itself, with the patch's digest in it: build again (bash scripts/build.sh)" ;;
+    *) die "$release/$program carries data after its image; build again (bash scripts/build.sh)" ;;
   esac
   [ -z "$want_version" ] || [ "$version" = "$want_version" ] ||
     die "$release/$program is version $version, not $want_version (VELNARI_VERSION=$want_version bash scripts/build.sh)"
+  sign=0
+  if [ "$unsigned" = 1 ]; then
+    [ -z "${VELNARI_SIGN_PFX:-}" ] || note "--unsigned: $program is not signed, though VELNARI_SIGN_PFX is set"
+  elif [ -n "${VELNARI_SIGN_PFX:-}" ]; then
+    local why trial
+    why=$(signing_ready "$(cd "$here/../.." && pwd)") || die "$why"
+    # A wrong password or certificate, or a timestamp server that does not answer, is found
+    # now, not after every archive has been hashed.
+    trial=$(mktemp -d)
+    cp -- "$release/$program" "$trial/trial.exe"
+    if ! why=$(sign_file "$trial/trial.exe" "$trial" stamp); then
+      rm -rf -- "$trial"
+      die "signing $program with $VELNARI_SIGN_PFX failed: $why"
+    fi
+    rm -rf -- "$trial"
+    sign=1
+  else
+    die "$program is not signed: set VELNARI_SIGN_PFX to sign it (README, \"Shipping a patch\"), or give --unsigned for a patch you will not publish"
+  fi
+}
+
+# A readme or the like beside the installer: any name Windows can create that is not one of the
+# patch's own files, nor an archive or delta, which the installer would take for part of it.
+check_added() {
+  local file name problem
+  added_names=()
+  for file in ${added[@]+"${added[@]}"}; do
+    name=$(basename -- "$file")
+    [ ! -d "$file" ] || die "--add $file is a folder; name the files in it"
+    [ -f "$file" ] || die "--add: there is no file at $file"
+    problem=$(windows_name_problem "$name")
+    [ -z "$problem" ] || die "--add: the name \"$name\" $problem; Windows cannot unpack it"
+    case ${name,,} in
+      *.xp3 | *.delta) die "--add $name: an .xp3 or .delta file is part of the patch itself; name archives after PATCH_FOLDER" ;;
+    esac
+    added_names+=("$name")
+  done
+  local clash
+  clash=$(/usr/bin/python3 -c 'import sys
+reserved = {n.upper() for n in ("VelnariPatchSetup.exe", "NOTICES.txt", "SHA256SUMS", "SHA256SUMS.txt", "PATCHLIST")}
+seen = set()
+for n in sys.argv[1:]:
+    if n.upper() in reserved: print(n + " is a name of the patch itself"); break
+    if n.upper() in seen: print(n + " is given twice (letter case aside)"); break
+    seen.add(n.upper())' ${added_names[@]+"${added_names[@]}"})
+  [ -z "$clash" ] || die "--add: $clash"
 }
 
 check_archives() {
@@ -110,8 +171,8 @@ check_archives() {
     [ ! -d "$archive" ] || die "$archive is a folder; name the archives in it"
     [ -f "$archive" ] || die "no archive at $archive"
     [[ "${name,,}" == *.xp3 ]] || die "$name is not an .xp3 archive"
-    problem=$(windows_name_problem "$name")
-    [ -z "$problem" ] || die "the archive name \"$name\" $problem; Windows cannot unpack it"
+    problem=$(windows_name_problem "$name" file)
+    [ -z "$problem" ] || die "the archive name \"$name\" $problem; the installer would refuse it"
     [ -s "$archive" ] || die "$name is empty"
     names+=("$name")
   done
@@ -166,12 +227,18 @@ for name in names:
     if len(same) > 1:
         sys.exit("make_patch: %s holds %s, which Windows takes for one archive; which one do players have?" % (folder, " and ".join(same)))
     print("=" + (same[0] if same else ""))
+given = {name.upper() for name in names}
+for key, entries in sorted(old.items()):
+    if key not in given:
+        print("-" + entries[0])
 PY
   ) || exit 1
-  bases=()
+  bases=() not_given=()
   while IFS= read -r line; do
-    line=${line#=}
-    bases+=("${line:+$from/$line}")
+    case $line in
+      =*) line=${line#=}; bases+=("${line:+$from/$line}") ;;
+      -*) not_given+=("${line#-}") ;;
+    esac
   done <<<"$found"
 }
 
@@ -203,12 +270,21 @@ plan_archives() {
   done
   [[ " ${kinds[*]} " == *" whole "* || " ${kinds[*]} " == *" delta "* ]] ||
     die "every archive is the same as in $from; there is nothing to ship"
+  # The installer leaves the game's other archives alone: say which, in case one was forgotten.
+  local count=${#not_given[@]}
+  if [ "$from_given" = 1 ] && [ "$count" -gt 0 ]; then
+    local list
+    list=$(printf '%s, ' "${not_given[@]}")
+    list=${list%, }
+    note "$from also holds $list, which $([ "$count" -eq 1 ] && echo "is" || echo "are") not given: the patch leaves players' $([ "$count" -eq 1 ] && echo "copy" || echo "copies") as $([ "$count" -eq 1 ] && echo "it is" || echo "they are")"
+  fi
 }
 
 note_leftovers() {
   local left
   for left in "$parent/.$base.part-"*; do
-    [ -e "$left" ] && echo "make_patch: $left is left from an interrupted run; delete it" >&2
+    [ -e "$left" ] || continue
+    echo "make_patch: $left is left from an interrupted run ($(human_size "$(du -sb -- "$left" | cut -f1)")); delete it" >&2
   done
   return 0
 }
@@ -224,9 +300,10 @@ start_stage() {
   mkdir -- "$stage/$base"
 }
 
-copy_files() { # into the staged folder: the program, its notices and each archive or its delta
+copy_files() { # into the staged folder: the notices, each archive or its delta, and the added files
   local i archive name
-  cp -- "$release/$program" "$release/NOTICES.txt" "$stage/$base/"
+  cp -- "$release/NOTICES.txt" "$stage/$base/"
+  for i in ${added[@]+"${!added[@]}"}; do cp -- "${added[$i]}" "$stage/$base/${added_names[$i]}"; done
   shipped=() total=0 deltas=0
   for i in "${!archives[@]}"; do
     archive=${archives[$i]} name=${names[$i]}
@@ -311,6 +388,27 @@ add_sums() { # folder name...: their lines after those already there
   done
 }
 
+# The program last: its seal holds the digest of SHA256SUMS as it is now, every file but the
+# program's own line, and its signature covers the seal. The program's line then ends the list.
+sign_program() {
+  local exe="$stage/$base/$program" digest carries
+  cp -- "$release/$program" "$exe"
+  if [ "$sign" = 1 ]; then
+    digest=$(/usr/bin/python3 "$here/patch_seal.py" digest "$stage/$base/SHA256SUMS")
+    /usr/bin/python3 "$here/patch_seal.py" seal "$exe" "$digest" || die "could not seal $program"
+    progress "signing $program"
+    sign_file "$exe" "$stage" stamp >"$stage/why" || die "signing $program failed: $(cat "$stage/why")"
+    read_signature "$exe"
+    [ "$signature" = signed ] || die "osslsigncode signed $program, but the signature does not verify"
+    carries=$(/usr/bin/python3 "$here/patch_seal.py" info "$exe")
+    [ "$carries" = "signed sealed $digest" ] || die "the signed $program does not carry the patch's digest ($carries)"
+    [ "$timestamp" = yes ] || note "the signature has no timestamp (VELNARI_SIGN_TIMESTAMP): Windows stops accepting it when the certificate expires${expires:+ ($expires)}"
+  else
+    signature=unsigned signer=""
+  fi
+  add_sums "$stage/$base" "$program"
+}
+
 # The zip holds the folder itself, so unpacking it gives one folder with everything beside the
 # program. It is read back before it counts: its listing and every file against SHA256SUMS.
 make_zip() { # names...
@@ -335,9 +433,13 @@ put_in_place() { # from to
 }
 
 summary() { # the one line that says what was made
-  local signed="not signed" count="${#shipped[@]} archives" size
-  [ "$signature" = signed ] && signed="signed by $signer"
+  local signed="not signed" count="${#shipped[@]} archives" size zip_size more=""
+  if [ "$signature" = signed ]; then
+    signed="signed by $signer"
+    [ "$timestamp" != yes ] || signed+=" and timestamped"
+  fi
   [ "${#shipped[@]}" -eq 1 ] && count="1 archive"
+  zip_size=$(human_size "$(stat -c %s -- "$folder.zip")")
   size=$(human_size "$total")
   if [ "$from_given" = 1 ]; then
     case $deltas in
@@ -345,27 +447,34 @@ summary() { # the one line that says what was made
       1) count+=" (1 as a delta)" ;;
       *) count+=" ($deltas as deltas)" ;;
     esac
-    size+=" to download"
+    # Players download the zip, program and all.
+    size="$zip_size to download"
   fi
-  echo "patch: $folder.zip ($(human_size "$(stat -c %s -- "$folder.zip")")) and its folder: $program $version, $signed, $count ($size)"
+  if [ ${#added_names[@]} -gt 0 ]; then
+    more=$(printf '%s, ' "${added_names[@]}")
+    more=", and ${more%, }"
+  fi
+  echo "patch: $folder.zip ($zip_size) and its folder: $program $version, $signed, $count ($size)$more"
 }
 
 parse_arguments "$@"
 check_folder_name
 check_release
 check_archives
+check_added
 check_old_folder
 plan_archives
 note_leftovers
 start_stage
 copy_files
-write_sums "$stage/$base" "$program" NOTICES.txt "${shipped[@]}"
-listed=("$program" NOTICES.txt "${shipped[@]}")
+write_sums "$stage/$base" NOTICES.txt "${shipped[@]}" ${added_names[@]+"${added_names[@]}"}
+listed=("$program" NOTICES.txt "${shipped[@]}" ${added_names[@]+"${added_names[@]}"})
 if [ "$from_given" = 1 ]; then
   write_patchlist
   add_sums "$stage/$base" PATCHLIST
   listed+=(PATCHLIST)
 fi
+sign_program
 make_zip "${listed[@]}"
 publish
 summary

@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
-# Fills the release folder: the shipped program, signed with Authenticode when the publisher
-# gives a certificate, NOTICES.txt with the licence of the third-party code linked into it, and
-# SHA256SUMS written after the signature so it matches what ships.
+# Fills the release folder: the shipped program as built, NOTICES.txt with the licence of the
+# third-party code linked into it, and SHA256SUMS of both.
 #
 #   make_release.sh PROGRAM RELEASE_FOLDER
 #
-# The certificate comes from outside the repository, through the environment of the build:
-#   VELNARI_SIGN_PFX            the PKCS#12 file (certificate chain and private key)
-#   VELNARI_SIGN_PASSWORD_FILE  a file whose content is its password, or
-#   VELNARI_SIGN_PASSWORD       the password itself
-#   VELNARI_SIGN_TIMESTAMP      an RFC 3161 timestamp server's URL (optional)
-# The password only ever reaches osslsigncode on its standard input: never a command line, a
-# file of ours or the build's output.
+# The program stays unsigned here, whatever the environment: make_patch.sh signs it, once the
+# digest of the patch's SHA256SUMS is in it, so that the signature vouches for the whole patch.
+# A build (the test command, the demo, any rebuild) therefore never turns a signed program back
+# into an unsigned one: there is none here to lose.
 #
 # A release step that fails leaves no program in the folder: the program of an earlier build
-# (perhaps signed, perhaps not) must not pass for this one.
+# must not pass for this one.
 set -euo pipefail
+# One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
+# locale loses between the shell, Wine and the program.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 program=$1
 release=$2
 name=$(basename "$program")
@@ -27,31 +27,7 @@ fail() { echo "release: $*" >&2; exit 1; }
 
 mkdir -p "$release"
 rm -f "$release/$name" "$release/SHA256SUMS"
-trap 'rm -f "$release/$name.part" "$release/$name.signed" "$release/sign-errors.txt" "$release/NOTICES.txt.part"' EXIT
-
-sign() { # file: signs it in place with the certificate the environment names
-  local file=$1 pfx
-  pfx=$(realpath -e -- "$VELNARI_SIGN_PFX") || fail "no certificate file at VELNARI_SIGN_PFX"
-  case "$pfx" in
-    "$source_dir"/*) fail "the certificate lies inside the source tree ($pfx); keep it outside the repository" ;;
-  esac
-  command -v osslsigncode >/dev/null || fail "osslsigncode is missing (bash scripts/setup.sh)"
-  local args=(sign -pkcs12 "$pfx" -readpass /dev/stdin -h sha256)
-  [ -n "${VELNARI_SIGN_TIMESTAMP:-}" ] && args+=(-ts "$VELNARI_SIGN_TIMESTAMP")
-  if [ -n "${VELNARI_SIGN_PASSWORD_FILE:-}" ]; then
-    [ -r "$VELNARI_SIGN_PASSWORD_FILE" ] || fail "cannot read VELNARI_SIGN_PASSWORD_FILE"
-    password() { head -n 1 -- "$VELNARI_SIGN_PASSWORD_FILE" | tr -d '\r\n'; }
-  else
-    password() { printf '%s' "${VELNARI_SIGN_PASSWORD:-}"; }
-  fi
-  if ! password | osslsigncode "${args[@]}" -in "$file" -out "$release/$name.signed" >/dev/null 2>"$release/sign-errors.txt"; then
-    echo "release: signing $name failed:" >&2
-    cat "$release/sign-errors.txt" >&2
-    exit 1
-  fi
-  mv -f "$release/$name.signed" "$file"
-  echo "release: $name signed with $(basename "$pfx")${VELNARI_SIGN_TIMESTAMP:+ and timestamped}"
-}
+trap 'rm -f "$release/$name.part" "$release/NOTICES.txt.part"' EXIT
 
 package_field() { # package.json field
   /usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"
@@ -130,10 +106,10 @@ write_notices() { # file
 }
 
 cp -f "$program" "$release/$name.part"
-if [ -z "${VELNARI_SIGN_PFX:-}" ]; then
-  echo "release: $name is not signed (set VELNARI_SIGN_PFX to sign it)"
+if [ -n "${VELNARI_SIGN_PFX:-}" ]; then
+  echo "release: $name is not signed here; make_patch.sh signs it with VELNARI_SIGN_PFX, together with the patch"
 else
-  sign "$release/$name.part"
+  echo "release: $name is not signed; make_patch.sh signs it when VELNARI_SIGN_PFX is set"
 fi
 write_notices "$release/NOTICES.txt.part"
 mv -f "$release/NOTICES.txt.part" "$release/NOTICES.txt"

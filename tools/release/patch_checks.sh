@@ -1,5 +1,6 @@
 # What the publisher's scripts check in a patch: the program's file version and Authenticode
-# signature, and file names Windows can unpack. Sourced by make_patch.sh and check_patch.sh.
+# signature, and file names Windows can unpack and the installer takes. Sourced by make_patch.sh
+# and check_patch.sh.
 
 program_version() { # exe: prints its file version a.b.c.d, from the version block
   /usr/bin/python3 - "$1" <<'PY'
@@ -31,22 +32,32 @@ canonical_version() { # a.b.c.d: prints it without leading zeros, or fails when 
 }
 
 # Sets signature to signed, unsigned or broken, signer to the signing certificate's common name
-# (or its whole subject), and trusted to yes when this machine's certificate store vouches for
-# the chain. "signed" only needs the signature to cover these bytes: a publisher's code-signing
-# root is often missing from a Linux store, where Windows has it.
-read_signature() { # exe
-  local out current calculated subject
-  signature=broken signer="" trusted=no
-  out=$(osslsigncode verify -in "$1" 2>&1) || true
+# (or its whole subject), trusted to yes when the certificate store (this machine's, or the CA
+# file given) vouches for the chain, self_signed to yes for a certificate that is its own
+# issuer, timestamp to yes when a timestamp countersigns the signature (stamped_at: when), and
+# expires to the certificate's end. "signed" only needs the signature to cover these bytes.
+read_signature() { # exe [ca_file]
+  local out current calculated subject issuer ca=()
+  signature=broken signer="" trusted=no self_signed=no timestamp=no stamped_at="" expires=""
+  [ -z "${2:-}" ] || ca=(-CAfile "$2")
+  out=$(osslsigncode verify "${ca[@]}" -in "$1" 2>&1) || true
   if grep -q "^No signature found" <<<"$out"; then
     signature=unsigned
     return
   fi
   current=$(sed -n 's/^Current message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$out")
   calculated=$(sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$out")
-  subject=$(awk '/^Signer.s certificate:/ { found = 1 } found && /Subject:/ { sub(/^[ \t]*Subject: */, ""); print; exit }' <<<"$out")
+  # The signer's own certificate: the first one listed under "Signer's certificate".
+  signer_field() { awk -v field="$1" '/^Signer.s certificate:/ { found = 1 }
+    found && ($1 == field || $1 == field ":") { sub(/^[ \t]*[A-Za-z]+ *: */, ""); print; exit }' <<<"$out"; }
+  subject=$(signer_field Subject)
+  issuer=$(signer_field Issuer)
+  expires=$(signer_field notAfter)
   signer=$(sed -n 's|.*/CN=\([^/]*\).*|\1|p' <<<"$subject")
   signer=${signer:-$subject}
+  [ -n "$subject" ] && [ "$subject" = "$issuer" ] && self_signed=yes
+  stamped_at=$(sed -n 's/^[ \t]*Timestamp time: *//p' <<<"$out" | head -n 1)
+  [ -n "$stamped_at" ] && timestamp=yes
   [ -n "$current" ] && [ "$current" = "$calculated" ] && ! grep -q MISMATCH <<<"$out" || return 0
   signature=signed
   grep -q "^Signature verification: ok" <<<"$out" && trusted=yes
@@ -60,23 +71,12 @@ human_size() { # bytes: prints them in KiB, MiB or GiB with one decimal
     printf(i == 1 ? "%d %s" : "%.1f %s", n, unit[i]) }'
 }
 
-# Prints why Windows could not create a file or folder of that name, or nothing. Explorer stops
-# unpacking at such a name, or makes a different one, so the installer would miss the archive.
-windows_name_problem() { # name
-  local name=$1 stem
-  if [ -z "$name" ]; then echo "is empty"; return; fi
-  if ! iconv -f UTF-8 -t UTF-8 <<<"$name" >/dev/null 2>&1; then echo "is not UTF-8 text"; return; fi
-  local LC_ALL=C
-  case $name in
-    *[\<\>:\"/\\\|\?\*]*) echo 'holds one of the characters <>:"/\|?*'; return ;;
-    *[[:cntrl:]]*) echo "holds a control character"; return ;;
-    *[.\ ]) echo "ends in a dot or a space"; return ;;
-  esac
-  # A device name stays a device with any extension after it, and with spaces before that.
-  stem=${name%%.*}
-  stem=${stem%"${stem##*[! ]}"}
-  case ${stem^^} in
-    CON | PRN | AUX | NUL | COM[0-9] | LPT[0-9] | COM¹ | COM² | COM³ | LPT¹ | LPT² | LPT³ | CONIN\$ | CONOUT\$)
-      echo "is the Windows device name $stem" ;;
-  esac
+# Prints why Windows could not create a file or folder of that name, or nothing; with "file", also
+# why the installer would not write or read an archive or a delta by it (a name that can stand
+# for another file). Explorer stops unpacking at a name Windows cannot create, or makes a
+# different one, so the installer would miss the archive. The rules are windows_names.py's, the
+# installer's own.
+names_tool="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/windows_names.py"
+windows_name_problem() { # name [file]
+  /usr/bin/python3 "$names_tool" "${2:-create}" "$1"
 }

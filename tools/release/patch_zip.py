@@ -23,6 +23,8 @@ import sys
 import zipfile
 import zlib
 
+from windows_names import file_problem, key
+
 CHUNK = 4 << 20
 SHOW = os.isatty(2)
 
@@ -62,13 +64,23 @@ def parse_sums(data):
         text = data.decode("utf-8")
     except UnicodeDecodeError:
         raise ValueError("SHA256SUMS is not UTF-8 text")
-    sums = {}
+    sums, seen = {}, set()
     for number, line in enumerate(text.splitlines(), 1):
+        if number > LINE_LIMIT:
+            raise ValueError("SHA256SUMS goes on past %d lines, which the installer refuses" % LINE_LIMIT)
         digest, rest = line[:64], line[64:]
         if len(digest) != 64 or any(c not in "0123456789abcdefABCDEF" for c in digest) or \
                 rest[:1] != " " or rest[1:2] not in (" ", "*") or not rest[2:]:
             raise ValueError("SHA256SUMS line %d is not a checksum line" % number)
-        sums[rest[2:]] = digest.lower()
+        name = rest[2:]
+        # The installer opens archives and deltas by these names.
+        why = file_problem(name) if ends_with(name, ".xp3") or ends_with(name, DELTA_SUFFIX) else None
+        if why:
+            raise ValueError("SHA256SUMS line %d: the name %r %s" % (number, name, why))
+        if key(name) in seen:
+            raise ValueError("SHA256SUMS line %d: %s is named on an earlier line (letter case aside)" % (number, name))
+        seen.add(key(name))
+        sums[name] = digest.lower()
     return sums
 
 
@@ -119,7 +131,8 @@ PATCHLIST = "PATCHLIST"
 FORMAT_LINE = "velnari-patch 1"
 DELTA_SUFFIX = ".delta"
 LARGEST_SIZE = (1 << 63) - 1
-DEVICES = {"CON", "PRN", "AUX", "NUL"} | {p + d for p in ("COM", "LPT") for d in "123456789"}
+# The installer reads no list of more lines, nor a line of more fields than six.
+LINE_LIMIT = 10000
 # What the installer's delta reader takes: HDiffPatch's compressed diff, uncompressed or zlib.
 DELTA_MAGIC = b"HDIFF13&"
 DELTA_COMPRESSION = (b"", b"zlib")
@@ -128,18 +141,6 @@ DELTA_COMPRESSION = (b"", b"zlib")
 def ends_with(name, suffix):
     """Letter case aside, in ASCII only, as the installer tells archives and deltas apart."""
     return len(name) > len(suffix) and name[-len(suffix):].lower() == suffix
-
-
-def name_problem(name):
-    if not name:
-        return "is empty"
-    if any(ord(c) < 0x20 or c == "\x7f" or c in '<>:"/\\|?*' for c in name):
-        return "holds a character Windows refuses in a file name, or is a path"
-    if name[-1] in ". ":
-        return "ends in a dot or a space"
-    if name.split(".")[0].upper() in DEVICES:
-        return "is a Windows device name"
-    return None
 
 
 def size_field(text):
@@ -156,11 +157,12 @@ def digest_field(text):
 def parse_line(text):
     """(name, size, sha256, base size, base sha256, delta name), the last three None for an
     archive shipped whole; ValueError says what is wrong."""
+    tabs = text.count("\t")
+    if tabs not in (2, 5):
+        raise ValueError("%d tab-separated fields, not 3 or 6" % (tabs + 1))
     fields = text.split("\t")
-    if len(fields) not in (3, 6):
-        raise ValueError("%d tab-separated fields, not 3 or 6" % len(fields))
     name, size, digest = fields[0], size_field(fields[1]), digest_field(fields[2])
-    why = name_problem(name)
+    why = file_problem(name)
     if why:
         raise ValueError("the archive name %r %s" % (name, why))
     if not ends_with(name, ".xp3"):
@@ -176,7 +178,7 @@ def parse_line(text):
         raise ValueError("the base size %r is not a decimal number of bytes" % fields[3])
     if base_digest is None:
         raise ValueError("the base SHA-256 %r is not 64 hex digits" % fields[4])
-    why = name_problem(delta)
+    why = file_problem(delta)
     if why:
         raise ValueError("the delta name %r %s" % (delta, why))
     if not ends_with(delta, DELTA_SUFFIX):
@@ -195,6 +197,8 @@ def parse_patchlist(data):
     lines = [line[:-1] if line.endswith("\r") else line for line in text.split("\n")]
     if lines[-1] == "" and len(lines) > 1:
         lines.pop()
+    if len(lines) > LINE_LIMIT:
+        raise ValueError("PATCHLIST goes on past %d lines, which the installer refuses" % LINE_LIMIT)
     if lines[0] != FORMAT_LINE:
         later = lines[0].startswith("velnari-patch ") and (size_field(lines[0][14:]) or 0) > 1
         raise ValueError("PATCHLIST line 1: %r, %s %r" % (
@@ -208,10 +212,10 @@ def parse_patchlist(data):
         except ValueError as e:
             raise ValueError("PATCHLIST line %d: %s" % (number, e))
         for name in (entry[0], entry[5]):
-            if name is not None and name.upper() in seen:
+            if name is not None and key(name) in seen:
                 raise ValueError("PATCHLIST line %d: %s is named on an earlier line (letter case aside)" % (number, name))
             if name is not None:
-                seen.add(name.upper())
+                seen.add(key(name))
         entries.append(entry)
     return entries
 
@@ -267,13 +271,13 @@ def check_patchlist(files, read, digests):
         except ValueError as e:
             return [str(e)], None
     problems = []
-    present = {n.upper(): n for n in files}
-    whole = {e[0].upper() for e in entries if e[5] is None}
-    rebuilt = {e[0].upper() for e in entries if e[5] is not None}
-    named_deltas = {e[5].upper() for e in entries if e[5] is not None}
+    present = {key(n): n for n in files}
+    whole = {key(e[0]) for e in entries if e[5] is None}
+    rebuilt = {key(e[0]) for e in entries if e[5] is not None}
+    named_deltas = {key(e[5]) for e in entries if e[5] is not None}
     for name, size, digest, base_size, base_digest, delta in entries:
         if delta is None:
-            found = present.get(name.upper())
+            found = present.get(key(name))
             if found is None:
                 problems.append("PATCHLIST lists %s, which is not in the folder" % name)
             elif files[found] != size:
@@ -281,7 +285,7 @@ def check_patchlist(files, read, digests):
             elif digests(found) != digest:
                 problems.append("%s does not match its SHA-256 in PATCHLIST" % found)
             continue
-        found = present.get(delta.upper())
+        found = present.get(key(delta))
         if found is None:
             problems.append("PATCHLIST lists the delta %s for %s, which is not in the folder" % (delta, name))
             continue
@@ -298,11 +302,11 @@ def check_patchlist(files, read, digests):
             problems.append("%s is made from an archive of %d bytes, not the base of %d PATCHLIST lists for %s" %
                             (found, old_size, base_size, name))
     for name in archives:
-        if name.upper() in rebuilt:
+        if key(name) in rebuilt:
             problems.append("%s lies in the folder, though PATCHLIST rebuilds it from a delta" % name)
-        elif name.upper() not in whole:
+        elif key(name) not in whole:
             problems.append("%s is not in PATCHLIST" % name)
-    problems += ["%s is not in PATCHLIST" % n for n in deltas if n.upper() not in named_deltas]
+    problems += ["%s is not in PATCHLIST" % n for n in deltas if key(n) not in named_deltas]
     count = len(entries)
     summary = "PATCHLIST: %d archive%s, %d rebuilt from a delta" % (count, "" if count == 1 else "s", len(rebuilt))
     return problems, summary

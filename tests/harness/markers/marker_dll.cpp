@@ -7,6 +7,26 @@
 
 extern "C" long markerStub() { return (long)E_FAIL; }
 
+#if defined(__i386__)
+// The stdcall stubs of the i686 exports, one per argument size (markerStub24@24 takes 24 bytes
+// off the stack on return, as a caller of waveOutOpen@24 expects).
+template <int Bytes>
+struct Arguments {
+    char bytes[Bytes];
+};
+#define MARKER_STUB(bytes) \
+    extern "C" long WINAPI markerStub##bytes(Arguments<bytes>) { return (long)E_FAIL; }
+extern "C" long WINAPI markerStub0() { return (long)E_FAIL; }
+MARKER_STUB(4)
+MARKER_STUB(8)
+MARKER_STUB(12)
+MARKER_STUB(16)
+MARKER_STUB(20)
+MARKER_STUB(24)
+MARKER_STUB(28)
+MARKER_STUB(32)
+#endif
+
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, void*) {
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
     wchar_t record[MAX_PATH + 16];
