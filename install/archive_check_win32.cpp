@@ -1,10 +1,13 @@
 // The step before anything is written: the game's own copy of each archive is read and hashed
 // where its size says it may be the archive this patch installs (left alone then) or the one a
 // delta was made from (which must be exactly that, or nothing is written at all), and each delta
-// file is hashed against SHA256SUMS. Progress and cancel as in the copy.
+// file is hashed against SHA256SUMS. Progress and cancel as in the copy. The game's copies are
+// opened once, in the held game folder; a base stays open for its rebuild, so the bytes checked
+// are the bytes the rebuild reads.
 #include <windows.h>
 
 #include "core/log.h"
+#include "install/game_folder_win32.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
@@ -21,22 +24,22 @@ constexpr DWORD cancelReadWaitMs = 1000;
 
 enum class HashOutcome { ok, cancelled, failed };
 
-// SHA-256 of the whole file, read by the reader while the chunk before is hashed. Fails when the
-// file cannot be read or its length is not `size` (it changed since it was looked at).
-HashOutcome hashWholeFile(InstallJob& job, const std::wstring& path, int64_t size, int64_t before,
-                          std::string& digest, DWORD& error) {
+// SHA-256 of the whole file from its start, read by the reader while the chunk before is hashed.
+// Fails when the file cannot be read or its length is not `size` (it changed since it was looked
+// at). stuck: a read that never came back still has the handle, which must then stay open.
+HashOutcome hashWholeFile(InstallJob& job, HANDLE file, int64_t size, int64_t before, std::string& digest,
+                          DWORD& error, bool& stuck) {
     error = 0;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
+    stuck = false;
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+        error = GetLastError() ? GetLastError() : ERROR_SEEK;
         return HashOutcome::failed;
     }
     Sha256 hash;
     sha256Begin(hash);
     ReadChunks* chunks = allocReadChunks(file, chunkSize);
     PieceThread* reader = startPieceThread();
-    bool stuck = false;
     HashOutcome outcome = HashOutcome::failed;
     int64_t done = 0;
     int current = 0;
@@ -76,7 +79,6 @@ HashOutcome hashWholeFile(InstallJob& job, const std::wstring& path, int64_t siz
     if (!stuck) {
         stopPieceThread(reader);
         freeReadChunks(chunks);
-        CloseHandle(file);
     }
     if (outcome == HashOutcome::failed && !error) error = ERROR_HANDLE_EOF;
     return outcome;
@@ -90,11 +92,20 @@ void fail(InstallJob& job, const char* key, const std::wstring& detail) {
 }  // namespace
 
 bool checkInstalledCopies(InstallJob& job) {
+    GameFolder& folder = jobFolder(job);
     std::vector<int64_t> installed(job.files.size(), -1);
+    std::vector<HANDLE> copies(job.files.size(), INVALID_HANDLE_VALUE);
+    std::vector<DWORD> openErrors(job.files.size(), 0);
     int64_t total = 0;
     for (size_t i = 0; i < job.files.size(); ++i) {
         const PayloadFile& file = job.files[i];
-        installed[i] = fileSizeOf(payloadTargetPath(job, file));
+        // Absent, a link, or not readable: no copy of the game's to keep or to rebuild from.
+        copies[i] = gameArchive(folder, file.name, openErrors[i]);
+        LARGE_INTEGER size;
+        if (copies[i] != INVALID_HANDLE_VALUE && GetFileSizeEx(copies[i], &size)) installed[i] = size.QuadPart;
+        if (openErrors[i] && openErrors[i] != ERROR_FILE_NOT_FOUND)
+            logLine(L"check: %s is not a file of the game folder that can be read (%lu)", file.name.c_str(),
+                    (unsigned long)openErrors[i]);
         if (installedCopyNeedsHash(file, installed[i])) total = addBytes(total, installed[i]);
         if (file.delta && !file.deltaSha256.empty()) total = addBytes(total, file.deltaSize);
     }
@@ -105,9 +116,15 @@ bool checkInstalledCopies(InstallJob& job) {
         PayloadFile& file = job.files[i];
         std::string digest;
         DWORD error = 0;
+        bool stuck = false;
         // The download first: a damaged delta is the patch's fault, whatever the game holds.
         if (file.delta && !file.deltaSha256.empty()) {
-            HashOutcome outcome = hashWholeFile(job, file.fullPath, file.deltaSize, before, digest, error);
+            HANDLE delta = CreateFileW(file.fullPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+            HashOutcome outcome = delta == INVALID_HANDLE_VALUE
+                                      ? HashOutcome::failed
+                                      : hashWholeFile(job, delta, file.deltaSize, before, digest, error, stuck);
+            if (delta != INVALID_HANDLE_VALUE && !stuck) CloseHandle(delta);
             if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
             if (outcome == HashOutcome::failed) return fail(job, "errRead", file.fullPath), false;
             if (digest != file.deltaSha256) {
@@ -117,17 +134,24 @@ bool checkInstalledCopies(InstallJob& job) {
             before = addBytes(before, file.deltaSize);
             digest.clear();
         }
-        const std::wstring target = payloadTargetPath(job, file);
+        // A base that is there but cannot be read (another program holds it) is not a wrong one.
+        const DWORD openError = openErrors[i];
+        if (file.delta && openError && openError != ERROR_FILE_NOT_FOUND && openError != notAFolderFile)
+            return fail(job, errorKeyFor(openError), errorCodeDetail(openError)), false;
         if (installedCopyNeedsHash(file, installed[i])) {
-            HashOutcome outcome = hashWholeFile(job, target, installed[i], before, digest, error);
+            HashOutcome outcome = hashWholeFile(job, copies[i], installed[i], before, digest, error, stuck);
+            if (stuck) abandonGameArchive(folder, file.name);
             if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
             if (outcome == HashOutcome::failed) {
-                logLine(L"check: cannot read %s (%lu)", target.c_str(), (unsigned long)error);
+                logLine(L"check: cannot read %s (%lu)", payloadTargetPath(job, file).c_str(), (unsigned long)error);
                 return fail(job, errorKeyFor(error), errorCodeDetail(error)), false;
             }
             before = addBytes(before, installed[i]);
         }
-        switch (judgeInstalledCopy(file, installed[i], digest)) {
+        const InstalledCopy verdict = judgeInstalledCopy(file, installed[i], digest);
+        // Only a base to rebuild from stays open, for the rebuild; the others are let go at once.
+        if (!(file.delta && verdict == InstalledCopy::write)) releaseGameArchive(folder, file.name);
+        switch (verdict) {
         case InstalledCopy::current:
             file.current = true;
             logLine(L"current %s", file.name.c_str());
@@ -142,7 +166,7 @@ bool checkInstalledCopies(InstallJob& job) {
         case InstalledCopy::repair:
             file.repair = true;
             logLine(L"damaged %s", file.name.c_str());
-            writeTotal += file.size;
+            writeTotal = addBytes(writeTotal, file.size);
             break;
         case InstalledCopy::write:
             writeTotal = addBytes(writeTotal, file.size);
