@@ -40,6 +40,10 @@ LABEL = re.compile(r"[A-Za-z0-9._+-]{1,32}")
 WHOLE, NO_WHOLE, NO_DELTA = "whole", "-", "-"
 
 
+class LineError(ValueError):
+    """A refusal that names its line already."""
+
+
 class From:
     __slots__ = ("label", "size", "digest", "delta", "line")
 
@@ -177,6 +181,8 @@ def parse(data):
             continue
         try:
             read(result, line, number, seen)
+        except LineError:
+            raise
         except ValueError as e:
             raise ValueError("PATCHLIST line %d: %s" % (number, e))
     if result.version == 2:
@@ -211,7 +217,7 @@ def read_format_1(result, line, number, seen):
 def finish_archive(result):
     last = result.archives[-1] if result.archives else None
     if last is not None and not last.whole and not last.bases:
-        raise ValueError("PATCHLIST line %d: %s does not ship whole (-) and has no from line" % (last.line, last.name))
+        raise LineError("PATCHLIST line %d: %s does not ship whole (-) and has no from line" % (last.line, last.name))
 
 
 def read_format_2(result, line, number, seen):
