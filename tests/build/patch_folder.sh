@@ -600,4 +600,104 @@ format-1-tabs|relist(lambda l: ['velnari-patch 1', 'extra.xp3\t5\t' + 'a' * 64 +
 short-file|members[top + 'DATA~1.XP3'] = b'short'; resum()|the name "DATA~1.XP3" has the form of a Windows short name
 sums-twice|s = members[top + 'SHA256SUMS'].decode(); l = [x for x in s.splitlines() if x.endswith('extra.xp3')][0]; members[top + 'SHA256SUMS'] = (s + l.replace('extra.xp3', 'EXTRA.XP3') + '\n').encode()|SHA256SUMS line 7: EXTRA.XP3 is named on an earlier line (letter case aside)
 EOF
+echo "== several bases: one patch for players of 1.1 and of 1.2, proven from their folders"
+# data.xp3 differs in each version (a delta from each); patch1.xp3 is the same in 1.1 and 1.2
+# (one delta for both); sys.xp3 is already the new one in 1.2 (one delta, from 1.1); voice.xp3 is
+# new in 1.2 (1.1 lacks it: whole); same.xp3 is the same in all three (listed, left out).
+mkdir "$work/1.1" "$work/1.2" "$work/1.3"
+v11=$work/1.1 v12=$work/1.2 v13=$work/1.3
+/usr/bin/python3 - "$v11" "$v12" "$v13" <<'PY'
+import os, sys, zlib
+v11, v12, v13 = sys.argv[1:]
+def entry(i, mark=b""):
+    return zlib.compress(b"entry %d " % i * 300 + mark + os.urandom(3000), 6)
+def write(folder, name, data):
+    open(os.path.join(folder, name), "wb").write(data)
+data = [entry(i) for i in range(40)]
+write(v11, "data.xp3", b"".join(data))
+data[5] = entry(5, b"in 1.2")
+write(v12, "data.xp3", b"".join(data))
+data[30] = entry(30, b"in 1.3")
+write(v13, "data.xp3", b"".join(data))
+patch1 = [entry(i) for i in range(20)]
+write(v11, "patch1.xp3", b"".join(patch1))
+write(v12, "patch1.xp3", b"".join(patch1))
+patch1.insert(7, entry(77))
+write(v13, "patch1.xp3", b"".join(patch1))
+sys_entries = [entry(i) for i in range(20)]
+write(v11, "sys.xp3", b"".join(sys_entries))
+sys_entries[3] = entry(3, b"in 1.2")
+write(v12, "sys.xp3", b"".join(sys_entries))
+write(v13, "sys.xp3", b"".join(sys_entries))
+write(v12, "voice.xp3", b"".join(entry(i) for i in range(6)))
+write(v13, "voice.xp3", b"".join(entry(i) for i in range(7)))
+same = b"".join(entry(i) for i in range(4))
+for v in (v11, v12, v13):
+    write(v, "same.xp3", same)
+write(v12, "bgm.xp3", os.urandom(100))
+PY
+multi="$out/Velnari Patch for 1.1 and 1.2"
+patch_with "$R" "$S" --from "$v11" --from "1.2=$v12" --to 1.3 "$multi" \
+    "$v13/data.xp3" "$v13/patch1.xp3" "$v13/sys.xp3" "$v13/voice.xp3" "$v13/same.xp3" >"$work/stdout" 2>"$work/stderr" ||
+    { cat "$work/stderr"; fail "a patch for two versions refused"; }
+cat "$work/stdout" "$work/stderr"
+cat >"$work/want-notes" <<NOTES
+make_patch: voice.xp3 has no old archive in $v11; shipped whole
+make_patch: same.xp3 is unchanged; left out of the download, listed in PATCHLIST as current
+make_patch: $v12 also holds bgm.xp3, which is not given: the patch leaves players' copy as it is
+NOTES
+grep -v "has no timestamp" "$work/stderr" | diff "$work/want-notes" - || fail "the notes of a patch for two versions are not as above"
+grep -qF "updates 1.1, 1.2 to 1.3: 4 archives (3 as deltas, 4 delta files) and 1 unchanged, listed (" "$work/stdout" ||
+    fail "the summary does not say which versions the patch updates"
+(
+    cd "$multi"
+    [ "$(ls -A | sort | tr '\n' '/')" = "NOTICES.txt/PATCHLIST/SHA256SUMS/VelnariPatchSetup.exe/data.xp3.1.1.delta/data.xp3.1.2.delta/patch1.xp3.delta/sys.xp3.delta/voice.xp3/" ] ||
+        { ls -A; exit 1; }
+    line() { printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$(size "$3")" "$(digest "$3")" "$4"; }
+    { printf 'velnari-patch 2\ntarget\t1.3\n'
+      line archive data.xp3 "$v13/data.xp3" -
+      line from 1.1 "$v11/data.xp3" data.xp3.1.1.delta; line from 1.2 "$v12/data.xp3" data.xp3.1.2.delta
+      line archive patch1.xp3 "$v13/patch1.xp3" -
+      line from 1.1 "$v11/patch1.xp3" patch1.xp3.delta; line from 1.2 "$v12/patch1.xp3" patch1.xp3.delta
+      line archive sys.xp3 "$v13/sys.xp3" -
+      line from 1.1 "$v11/sys.xp3" sys.xp3.delta; line from 1.2 "$v12/sys.xp3" -
+      line archive voice.xp3 "$v13/voice.xp3" whole; line from 1.2 "$v12/voice.xp3" -
+      line archive same.xp3 "$v13/same.xp3" -
+      line from 1.1 "$v11/same.xp3" -; line from 1.2 "$v12/same.xp3" -
+    } | cmp - PATCHLIST || { cat -A PATCHLIST; exit 1; }
+) || fail "the patch for two versions is not as shipped"
+# Every delta rebuilds its archive from each version that names it, byte for byte.
+check_multi() { # expected-line options...
+    local want=$1
+    shift
+    bash "$check_patch" --allow-untrusted "$@" >"$work/stdout" || { cat "$work/stdout"; fail "check_patch $*: not ready"; }
+    grep -qF -- "$want" "$work/stdout" || { cat "$work/stdout"; fail "check_patch $*: no \"$want\""; }
+}
+check_multi "PATCHLIST: updates 1.1, 1.2 to 1.3; 5 archives (1 whole, 3 rebuilt from 4 deltas, 1 current already); each matches its files" "$multi.zip"
+check_multi "from 1.1 ($v11): every line holds for its copies; 3 deltas rebuilt byte-identical" --from "$v11" --from "1.2=$v12" "$multi.zip"
+cat "$work/stdout"
+grep -qF "from 1.2 ($v12): every line holds for its copies; 2 deltas rebuilt byte-identical" "$work/stdout" || fail "1.2 is not proven"
+grep -qF "$v12 also holds bgm.xp3, which PATCHLIST does not list" "$work/stdout" || fail "no note of bgm.xp3"
+# Folders that do not hold what the list says of their version, and deltas that do not rebuild
+# or do not fit the copy their line names.
+cp -r "$v12" "$work/1.2-same-changed" && head -c "$(size "$v12/same.xp3")" /dev/urandom >"$work/1.2-same-changed/same.xp3"
+cp -r "$v11" "$work/1.1-no-same" && rm "$work/1.1-no-same/same.xp3"
+zip_tool "$multi.zip" "$work/multi-flipped.zip" "
+d = bytearray(members[top + 'sys.xp3.delta']); d[-40] ^= 0x55; members[top + 'sys.xp3.delta'] = bytes(d); resum()"
+zip_tool "$multi.zip" "$work/multi-swapped.zip" "
+m = members; a, b = top + 'data.xp3.1.1.delta', top + 'data.xp3.1.2.delta'; m[a], m[b] = m[b], m[a]; resum()"
+M=$multi.zip
+while IFS='|' read -r zip options message; do
+    eval "opts=($options)"
+    not_ready "$zip" "$message" --allow-untrusted "${opts[@]}"
+done <<EOF
+$M|--from "1.2=$work/1.2-same-changed"|$work/1.2-same-changed/same.xp3 is not the copy PATCHLIST lists for 1.2 as current already
+$M|--from "1.2=$v11"|$v11/data.xp3 is not the copy PATCHLIST lists for 1.2
+$M|--from "1.1=$work/1.1-no-same"|$work/1.1-no-same holds no same.xp3, which PATCHLIST lists for 1.1
+$M|--from "1.0=$v11"|--from 1.0=$v11: PATCHLIST names no version 1.0 (it updates 1.1, 1.2)
+$work/multi-swapped.zip||data.xp3.1.1.delta is made from an archive of $(size "$v12/data.xp3") bytes, not the base of $(size "$v11/data.xp3") PATCHLIST lists for data.xp3 (1.1)
+$work/multi-flipped.zip|--from "$v11"|sys.xp3.delta
+EOF
+grep -qE "sys.xp3.delta (does not rebuild sys.xp3 from $v11/sys.xp3|rebuilds from $v11/sys.xp3 another sys.xp3)" "$work/stdout" ||
+    fail "a damaged delta is not named as one that does not rebuild: $(cat "$work/stdout")"
 echo "patch tools ok"
