@@ -23,7 +23,8 @@
 # A third version, made from the new one as the new one was from the old, gives the row of one
 # patch for players of the old and of the new version (make_patch.sh with two bases): its
 # download, the zip, against the sum over the two bases of the third version's stored entries
-# each base lacks (target at most 1.15 x).
+# each base lacks (target at most 1.15 x), whole and less the program and NOTICES.txt, which
+# every patch carries (about 10 MB zipped, a quarter of that sum at the bench's size).
 #
 # Targets: the shipped delta at most 1.15 x the must-ship bytes; whole time / delta time at
 # least 0.5; the delta's peak memory at most 64 MB above the whole install's. A delta install
@@ -461,9 +462,10 @@ echo "  smaller: $shipped ($(awk -v z="$zlib_bytes" -v p="$plain_bytes" 'BEGIN {
 echo "two bases: a third version ($pair_next_bytes bytes: $pair_next_edited entries edited, $pair_next_inserted inserted," \
     "$pair_next_removed removed since the new one), one patch for both (make_patch.sh --from 1.1 --from 1.2 --to 1.3; load average $TWO_LOAD):"
 echo "  must ship: $pair_next_must_ship_from_old bytes lacking in 1.1 + $pair_next_must_ship_from_new lacking in 1.2 = $TWO_MUST ($(mb "$TWO_MUST"))"
-echo "  download (the zip, program and all): $TWO_ZIP bytes, $(ratio "$TWO_ZIP" "$TWO_MUST") x must-ship ($(verdict "$(ratio "$TWO_ZIP" "$TWO_MUST")" "<=" 1.15));" \
-    "the deltas $TWO_DELTA_11 (from 1.1) + $TWO_DELTA_12 (from 1.2) bytes, $(ratio "$((TWO_DELTA_11 + TWO_DELTA_12))" "$TWO_MUST") x;" \
-    "program and notices zipped $TWO_REST bytes"
+echo "  download (the zip, program and all): $TWO_ZIP bytes, $(ratio "$TWO_ZIP" "$TWO_MUST") x must-ship ($(verdict "$(ratio "$TWO_ZIP" "$TWO_MUST")" "<=" 1.15))"
+echo "  less the program and NOTICES.txt, which every patch carries as well ($TWO_REST bytes zipped):" \
+    "$((TWO_ZIP - TWO_REST)) bytes, $(ratio "$((TWO_ZIP - TWO_REST))" "$TWO_MUST") x ($(verdict "$(ratio "$((TWO_ZIP - TWO_REST))" "$TWO_MUST")" "<=" 1.15))"
+echo "  the deltas as made: $TWO_DELTA_11 bytes from 1.1 + $TWO_DELTA_12 from 1.2, $(ratio "$((TWO_DELTA_11 + TWO_DELTA_12))" "$TWO_MUST") x"
 echo "  (the installs from it for each base are not measured here)"
 echo
 echo "install with --test-install, started minimised, best of $runs; load average at each round's start: $loads;" \

@@ -269,8 +269,12 @@ def prove_bases(folder, hpatchz, scratch, given):
                 continue
             proof = (key(line.delta), line.digest)
             if proof not in proven:
-                proven[proof] = rebuild(os.path.join(folder, present.get(key(line.delta), line.delta)),
-                                        path, hpatchz, scratch, a)
+                delta = os.path.join(folder, present.get(key(line.delta), line.delta))
+                if not header_fits(delta, a, line):
+                    # Named above already; nor is a delta rebuilt to a size its lines do not give.
+                    proven[proof] = "%s is not rebuilt from %s: its header does not fit its line" % (line.delta, path)
+                else:
+                    proven[proof] = rebuild(delta, path, hpatchz, scratch, a)
             if proven[proof]:
                 problems.append(proven[proof])
             else:
@@ -282,6 +286,15 @@ def prove_bases(folder, hpatchz, scratch, given):
             print("  %s also holds %s, which PATCHLIST does not list: the patch leaves players' copies as they are" %
                   (base, ", ".join(sorted(copies.values()))))
     return problems
+
+
+def header_fits(delta, archive, line):
+    try:
+        with open(delta, "rb") as f:
+            head = f.read(4096)
+        return patch_list.delta_header(head, os.path.getsize(delta)) == (archive.size, line.size)
+    except (OSError, ValueError):
+        return False
 
 
 def file_digest(path):
