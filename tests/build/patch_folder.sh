@@ -5,13 +5,17 @@
 # signer; everything the installer or Windows would refuse, an unsigned patch not asked for and
 # a wrong version are refused first with a message naming them, and neither a refusal nor a
 # failed or interrupted run leaves anything under the final names (a killed run's folder is
-# named with its size). With --from, a changed archive is shipped as a delta that rebuilds it
-# from the old one, an unchanged one is left out, a new one or one whose delta is no smaller is
-# shipped whole, old archives not given are named, PATCHLIST says so line by line, and the
-# download figure is the zip's. check_patch.sh: a good zip is ready to upload; a damaged zip, a
-# wrong SHA256SUMS or PATCHLIST, an unsigned program, a seal that does not match SHA256SUMS or
-# is missing, and a certificate Windows does not trust (unless --allow-untrusted) are not; a
-# signature without a timestamp is a warning. Both hold names to the installer's rules: no letter
+# named with its size). Every patch has a PATCHLIST (format 2) naming the version it brings.
+# With --from (one or several labelled versions, and --to), a changed archive is shipped as a
+# delta per distinct old copy (versions with the same copy share one), an archive unchanged in
+# every version is listed and left out, a new one (lacking in some version) or one whose delta
+# is no smaller is shipped whole, old archives not given are named, PATCHLIST says so line by
+# line, the summary says which versions the patch updates, and the download figure is the zip's;
+# bad, repeated or missing labels are refused. check_patch.sh: a good zip is ready to upload; a
+# damaged zip, a wrong SHA256SUMS or PATCHLIST (format 2 or 1), an unsigned program, a seal that
+# does not match SHA256SUMS or is missing, and a certificate Windows does not trust (unless
+# --allow-untrusted) are not; a signature without a timestamp is a warning; with --from it
+# proves each version's lines and deltas on that version's folder. Both hold names to the installer's rules: no letter
 # with case outside ASCII, no 8.3 short-name form, no device name.
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -284,16 +284,17 @@ sys.path.insert(0, os.environ["TOOLS"])
 from windows_names import key
 folder, names = sys.argv[1], sys.argv[2:]
 given = {key(n) for n in names}
-seen = set()
+seen, left = set(), []
 for entry in sorted(os.listdir(folder)):
     if entry.lower().endswith(".xp3") and os.path.isfile(os.path.join(folder, entry)) and key(entry) not in given | seen:
         seen.add(key(entry))
-        print(entry)
+        left.append(entry)
+if left:
+    print("%d %s" % (len(left), ", ".join(left)))
 PY
     )
     [ -n "$list" ] || continue
-    count=$(wc -l <<<"$list")
-    list=$(paste -sd, <<<"$list" | sed 's/,/, /g')
+    count=${list%% *} list=${list#* }
     note "$from also holds $list, which $([ "$count" -eq 1 ] && echo "is" || echo "are") not given: the patch leaves players' $([ "$count" -eq 1 ] && echo "copy" || echo "copies") as $([ "$count" -eq 1 ] && echo "it is" || echo "they are")"
   done
 }
