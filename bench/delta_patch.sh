@@ -20,6 +20,12 @@
 # The peak memory of each is the Windows process's VmHWM (under Wine a Linux process), read
 # every 50 ms until it ends; its largest anonymous memory (RssAnon) seen is printed beside it.
 #
+# A third version, made from the new one as the new one was from the old, gives the row of one
+# patch for players of the old and of the new version (make_patch.sh with two bases): its
+# download, the zip, against the sum over the two bases of the third version's stored entries
+# each base lacks (target at most 1.15 x), whole and less the program and NOTICES.txt, which
+# every patch carries (about 10 MB zipped, a quarter of that sum at the bench's size).
+#
 # Targets: the shipped delta at most 1.15 x the must-ship bytes; whole time / delta time at
 # least 0.5; the delta's peak memory at most 64 MB above the whole install's. A delta install
 # hashes the game's old archive (it must be the one the delta was made from) and the rebuilt
@@ -177,6 +183,32 @@ write_delta_patch() { # old new delta-file
         fi
         (cd "$dir" && sha256sum -b VelnariPatchSetup.exe PATCHLIST data.xp3.delta > SHA256SUMS)
     done
+}
+
+# One patch for players of two versions: the version after the new one (its own edits,
+# insertions and removals), made by make_patch.sh --from 1.1=old --from 1.2=new --to 1.3, unsigned.
+# What any patch for the two must carry is, for each base, the stored bytes of the third
+# version's entries that base lacks, summed; the download is the zip, program and all. Sets
+# TWO_* for the report.
+two_bases_patch() {
+    local dir="$work/two-bases" v
+    mkdir -p "$dir/1.1" "$dir/1.2" "$dir/1.3"
+    ln "$work/old.xp3" "$dir/1.1/data.xp3" && ln "$work/new.xp3" "$dir/1.2/data.xp3" && ln "$work/next.xp3" "$dir/1.3/data.xp3" ||
+        fail "cannot link the three versions"
+    TWO_LOAD=$(load_note)
+    VELNARI_RELEASE="$VELNARI_BUILD/release" VELNARI_HDIFFZ="$hdiffz" bash tools/release/make_patch.sh --unsigned \
+        --from "1.1=$dir/1.1" --from "1.2=$dir/1.2" --to 1.3 "$dir/patch" "$dir/1.3/data.xp3" >"$TEST_ARTIFACTS/two-bases.txt" 2>&1 ||
+        fail "make_patch.sh with two bases failed: $(cat "$TEST_ARTIFACTS/two-bases.txt")"
+    for v in 1.1 1.2; do
+        [ -f "$dir/patch/data.xp3.$v.delta" ] || fail "the two-base patch has no delta from $v: $(ls "$dir/patch")"
+    done
+    TWO_ZIP=$(size_of "$dir/patch.zip")
+    TWO_DELTA_11=$(size_of "$dir/patch/data.xp3.1.1.delta") TWO_DELTA_12=$(size_of "$dir/patch/data.xp3.1.2.delta")
+    TWO_MUST=$((pair_next_must_ship_from_old + pair_next_must_ship_from_new))
+    # The program and NOTICES.txt as zipped, the part of the download no delta holds.
+    TWO_REST=$(python3 -c 'import sys, zipfile
+print(sum(m.compress_size for m in zipfile.ZipFile(sys.argv[1]).infolist() if not m.filename.endswith(".delta")))' "$dir/patch.zip")
+    rm -rf "$dir" "$work/next.xp3"
 }
 
 # The Windows process of the program started from a folder: under Wine its command line starts
@@ -342,8 +374,8 @@ echo "$(nproc) cores; load average at the start: $(load_note)"
 for prog in "${programs[@]}"; do echo "installer: ${heading[$prog]}"; done
 echo "($tree_info; the hash alone from $(realpath --relative-to=. "${tree[shipped]}")/copy_engine.exe)"
 t0=$(now)
-made=$(python3 bench/make_archive_pair.py --target-mib "${VELNARI_BENCH_MIB:-330}" "$work/old.xp3" "$work/new.xp3") ||
-    fail "the generator failed"
+made=$(python3 bench/make_archive_pair.py --target-mib "${VELNARI_BENCH_MIB:-330}" --next "$work/next.xp3" \
+    "$work/old.xp3" "$work/new.xp3") || fail "the generator failed"
 read_pair "$made"
 old_bytes=$pair_old_bytes
 new_bytes=$pair_new_bytes
@@ -362,6 +394,7 @@ if [ "$zlib_bytes" -le "$plain_bytes" ]; then
 else
     shipped=uncompressed shipped_bytes=$plain_bytes
 fi
+two_bases_patch
 write_whole_patch "$work/new.xp3"
 write_delta_patch "$work/old.xp3" "$work/new.xp3" "$work/$([ "$shipped" = zlib ] && echo zlib || echo plain).delta"
 rm -f "$work/zlib.delta" "$work/plain.delta"
@@ -426,6 +459,14 @@ printf "  %-14s %10s bytes %6s x must-ship (%s), %5.1f s, peak %4d MiB\n" \
     "uncompressed" "$plain_bytes" "$(ratio "$plain_bytes" "$must_ship")" "$(verdict "$(ratio "$plain_bytes" "$must_ship")" "<=" 1.15)" \
     "$plain_s" $((plain_kb / 1024))
 echo "  smaller: $shipped ($(awk -v z="$zlib_bytes" -v p="$plain_bytes" 'BEGIN { d = z - p; if (d < 0) d = -d; printf "%d bytes apart", d }')), shipped in the delta patch"
+echo "two bases: a third version ($pair_next_bytes bytes: $pair_next_edited entries edited, $pair_next_inserted inserted," \
+    "$pair_next_removed removed since the new one), one patch for both (make_patch.sh --from 1.1 --from 1.2 --to 1.3; load average $TWO_LOAD):"
+echo "  must ship: $pair_next_must_ship_from_old bytes lacking in 1.1 + $pair_next_must_ship_from_new lacking in 1.2 = $TWO_MUST ($(mb "$TWO_MUST"))"
+echo "  download (the zip, program and all): $TWO_ZIP bytes, $(ratio "$TWO_ZIP" "$TWO_MUST") x must-ship ($(verdict "$(ratio "$TWO_ZIP" "$TWO_MUST")" "<=" 1.15))"
+echo "  less the program and NOTICES.txt, which every patch carries as well ($TWO_REST bytes zipped):" \
+    "$((TWO_ZIP - TWO_REST)) bytes, $(ratio "$((TWO_ZIP - TWO_REST))" "$TWO_MUST") x ($(verdict "$(ratio "$((TWO_ZIP - TWO_REST))" "$TWO_MUST")" "<=" 1.15))"
+echo "  the deltas as made: $TWO_DELTA_11 bytes from 1.1 + $TWO_DELTA_12 from 1.2, $(ratio "$((TWO_DELTA_11 + TWO_DELTA_12))" "$TWO_MUST") x"
+echo "  (the installs from it for each base are not measured here)"
 echo
 echo "install with --test-install, started minimised, best of $runs; load average at each round's start: $loads;" \
     "now: $(load_note)"

@@ -23,6 +23,11 @@ middle and past the 4 GiB mark, and one inserted near the start so everything af
 
 Prints "key value" lines: the archives' sizes, the entry counts, and must_ship, the stored
 bytes of the edited and inserted entries of the new archive: what any patch has to carry.
+
+--next PATH (pair mode): a third version, made from the new one as the new one was made from the
+old (other entries edited, inserted and removed), and for it what any patch from the old and
+from the new version must carry (next_must_ship_from_old, next_must_ship_from_new: the stored
+bytes of its entries that the version lacks).
 """
 import argparse
 import itertools
@@ -162,40 +167,53 @@ def pair(args):
         raw_size = max(256, int(stored / KINDS[kind][2]))
         return Entry(name, content(kind, random.Random(f"{args.seed}:{name}:{salt}"), words, cumulative, raw_size))
 
-    old = [make(p, 0) for p in plans]
-    old_size, _ = write_archive(args.old, old)
+    old = [(make(p, 0), p) for p in plans]
+    old_size, _ = write_archive(args.old, [e for e, _ in old])
 
-    count = len(old)
-    chosen = rng.sample(range(count), round(count * 0.05) + round(count * 0.012))
-    edited = set(chosen[: round(count * 0.05)])
-    removed = set(chosen[round(count * 0.05):])
-    new = []
-    must_ship = 0
-    for i, entry in enumerate(old):
-        if i in removed:
-            continue
-        if i in edited:
-            name, kind, stored = plans[i]
-            if kind == "script":
-                raw = bytearray(zlib.decompress(entry.data))
-                edit_rng = random.Random(f"{args.seed}:{name}:edit")
-                for _ in range(edit_rng.randint(1, 3)):
-                    span = max(64, len(raw) // edit_rng.randint(20, 80))
-                    at = edit_rng.randrange(0, max(1, len(raw) - span))
-                    raw[at:at + span] = text_bytes(edit_rng, words, cumulative, span + edit_rng.randint(-span // 4, span // 4))
-                entry = Entry(name, bytes(raw))
-            else:
-                entry = make([name, kind, int(stored * rng.uniform(0.9, 1.1))], 1)
-            must_ship += len(entry.data)
-        new.append(entry)
-    inserted = round(count * 0.015)
-    for serial in range(args.entries, args.entries + inserted):
-        entry = make(plan_entry(rng, serial), 0)
-        must_ship += len(entry.data)
-        new.insert(rng.randrange(0, len(new) + 1), entry)
-    new_size, _ = write_archive(args.new, new)
-    print(f"old_bytes {old_size}\nnew_bytes {new_size}\nold_entries {count}\nnew_entries {len(new)}")
-    print(f"edited {len(edited)}\ninserted {inserted}\nremoved {len(removed)}\nmust_ship {must_ship}")
+    # The next version, and with --next the one after it, each from the one before.
+    def next_version(before, step, first_serial):
+        count = len(before)
+        chosen = rng.sample(range(count), round(count * 0.05) + round(count * 0.012))
+        edited = set(chosen[: round(count * 0.05)])
+        removed = set(chosen[round(count * 0.05):])
+        after = []
+        for i, (entry, plan) in enumerate(before):
+            if i in removed:
+                continue
+            if i in edited:
+                name, kind, stored = plan
+                if kind == "script":
+                    raw = bytearray(zlib.decompress(entry.data))
+                    edit_rng = random.Random(f"{args.seed}:{name}:edit" + ("" if step == 1 else str(step)))
+                    for _ in range(edit_rng.randint(1, 3)):
+                        span = max(64, len(raw) // edit_rng.randint(20, 80))
+                        at = edit_rng.randrange(0, max(1, len(raw) - span))
+                        raw[at:at + span] = text_bytes(edit_rng, words, cumulative, span + edit_rng.randint(-span // 4, span // 4))
+                    entry = Entry(name, bytes(raw))
+                else:
+                    entry = make([name, kind, int(stored * rng.uniform(0.9, 1.1))], step)
+            after.append((entry, plan))
+        inserted = round(count * 0.015)
+        for serial in range(first_serial, first_serial + inserted):
+            plan = plan_entry(rng, serial)
+            after.insert(rng.randrange(0, len(after) + 1), (make(plan, 0), plan))
+        return after, len(edited), inserted, len(removed), first_serial + inserted
+
+    def lacking(version, base):
+        """The stored bytes of version's entries that base does not hold: what any patch from
+        base must carry."""
+        held = {id(e) for e, _ in base}
+        return sum(len(e.data) for e, _ in version if id(e) not in held)
+
+    new, edited, inserted, removed, serial = next_version(old, 1, args.entries)
+    new_size, _ = write_archive(args.new, [e for e, _ in new])
+    print(f"old_bytes {old_size}\nnew_bytes {new_size}\nold_entries {len(old)}\nnew_entries {len(new)}")
+    print(f"edited {edited}\ninserted {inserted}\nremoved {removed}\nmust_ship {lacking(new, old)}")
+    if args.next:
+        after, edited, inserted, removed, _ = next_version(new, 2, serial)
+        next_size, _ = write_archive(args.next, [e for e, _ in after])
+        print(f"next_bytes {next_size}\nnext_entries {len(after)}\nnext_edited {edited}\nnext_inserted {inserted}")
+        print(f"next_removed {removed}\nnext_must_ship_from_old {lacking(after, old)}\nnext_must_ship_from_new {lacking(after, new)}")
 
 
 # --- past 4 GiB ----------------------------------------------------------------------------
@@ -251,6 +269,7 @@ def main():
     parser.add_argument("--seed", type=int, default=2468013)
     parser.add_argument("--entries", type=int, default=700)
     parser.add_argument("--target-mib", type=float, default=330, help="stored size of the old archive (pair mode)")
+    parser.add_argument("--next", metavar="PATH", help="also the version after the new one (pair mode), edited anew")
     parser.add_argument("--big", action="store_true", help="an archive past 4 GiB of stored entries")
     parser.add_argument("--gib", type=float, default=4.4, help="size of the old archive with --big")
     args = parser.parse_args()

@@ -61,4 +61,18 @@ if(NOT CMAKE_CROSSCOMPILING)
     _LARGEFILE_SOURCE _FILE_OFFSET_BITS=64 NDEBUG)
   target_compile_options(hdiffz PRIVATE -O2)
   target_link_libraries(hdiffz PRIVATE ${VELNARI_ZLIB})
+
+  # Its patch side as a program, build/tools/hpatchz: check_patch.sh rebuilds each delta from the
+  # base folders it is given and compares the result with the patch list, as the installer would.
+  add_executable(hpatchz
+    ${hdiff_src}/hpatchz.c
+    ${hdiff_src}/file_for_patch.c
+    ${hdiff_src}/libHDiffPatch/HPatch/patch.c)
+  set_target_properties(hpatchz PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS ""
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+  target_include_directories(hpatchz PRIVATE ${hdiff_src})
+  target_compile_definitions(hpatchz PRIVATE ${VELNARI_HDIFFPATCH_DEFINES} _IS_NEED_SFX=0
+    _LARGEFILE_SOURCE _FILE_OFFSET_BITS=64 NDEBUG)
+  target_compile_options(hpatchz PRIVATE -O2)
+  target_link_libraries(hpatchz PRIVATE ${VELNARI_ZLIB})
 endif()

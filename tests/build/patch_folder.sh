@@ -5,13 +5,17 @@
 # signer; everything the installer or Windows would refuse, an unsigned patch not asked for and
 # a wrong version are refused first with a message naming them, and neither a refusal nor a
 # failed or interrupted run leaves anything under the final names (a killed run's folder is
-# named with its size). With --from, a changed archive is shipped as a delta that rebuilds it
-# from the old one, an unchanged one is left out, a new one or one whose delta is no smaller is
-# shipped whole, old archives not given are named, PATCHLIST says so line by line, and the
-# download figure is the zip's. check_patch.sh: a good zip is ready to upload; a damaged zip, a
-# wrong SHA256SUMS or PATCHLIST, an unsigned program, a seal that does not match SHA256SUMS or
-# is missing, and a certificate Windows does not trust (unless --allow-untrusted) are not; a
-# signature without a timestamp is a warning. Both hold names to the installer's rules: no letter
+# named with its size). Every patch has a PATCHLIST (format 2) naming the version it brings.
+# With --from (one or several labelled versions, and --to), a changed archive is shipped as a
+# delta per distinct old copy (versions with the same copy share one), an archive unchanged in
+# every version is listed and left out, a new one (lacking in some version) or one whose delta
+# is no smaller is shipped whole, old archives not given are named, PATCHLIST says so line by
+# line, the summary says which versions the patch updates, and the download figure is the zip's;
+# bad, repeated or missing labels are refused. check_patch.sh: a good zip is ready to upload; a
+# damaged zip, a wrong SHA256SUMS or PATCHLIST (format 2 or 1), an unsigned program, a seal that
+# does not match SHA256SUMS or is missing, and a certificate Windows does not trust (unless
+# --allow-untrusted) are not; a signature without a timestamp is a warning; with --from it
+# proves each version's lines and deltas on that version's folder. Both hold names to the installer's rules: no letter
 # with case outside ASCII, no 8.3 short-name form, no device name.
 set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -107,20 +111,23 @@ cat "$work/stdout"
     { cat "$work/stderr"; fail "output beside the summary when not on a terminal"; }
 [ "$(wc -l <"$work/stdout")" -eq 1 ] || fail "more than one line of output"
 summary=$(cat "$work/stdout")
-for want in "Velnari Patch 1.2.zip" "VelnariPatchSetup.exe $version" "signed by Velnari test signer," "2 archives (293.9 KiB), and Read me.txt"; do
+for want in "Velnari Patch 1.2.zip" "VelnariPatchSetup.exe $version" "signed by Velnari test signer, a full patch to $version: 2 archives (293.9 KiB), and Read me.txt"; do
     grep -qF -- "$want" <<<"$summary" || fail "the summary lacks \"$want\""
 done
 (
     cd "$out/Velnari Patch 1.2"
-    [ "$(ls -A | sort | tr '\n' '/')" = "NOTICES.txt/Read me.txt/SHA256SUMS/VelnariPatchSetup.exe/data.xp3/补丁.XP3/" ] || { ls -A; exit 1; }
+    [ "$(ls -A | sort | tr '\n' '/')" = "NOTICES.txt/PATCHLIST/Read me.txt/SHA256SUMS/VelnariPatchSetup.exe/data.xp3/补丁.XP3/" ] || { ls -A; exit 1; }
     cmp NOTICES.txt "$work/release/NOTICES.txt"
     cmp "Read me.txt" "$in/Read me.txt"
     sha256sum --check --strict --quiet SHA256SUMS
-    [ "$(wc -l <SHA256SUMS)" -eq 5 ]
+    [ "$(wc -l <SHA256SUMS)" -eq 6 ]
+    # A full patch lists its archives too, whole, under the version it brings.
+    printf 'velnari-patch 2\ntarget\t%s\narchive\tdata.xp3\t300000\t%s\twhole\narchive\t补丁.XP3\t1000\t%s\twhole\n' "$version" \
+        "$(sha256sum <"$in/data.xp3" | cut -c1-64)" "$(sha256sum <"$in/补丁.XP3" | cut -c1-64)" | cmp - PATCHLIST || { cat -A PATCHLIST; exit 1; }
     grep -qE '^[0-9a-f]{64} \*补丁\.XP3$' SHA256SUMS
     # The program's line comes last: the seal holds the digest of the lines before it.
     tail -n 1 SHA256SUMS | grep -qE '^[0-9a-f]{64} \*VelnariPatchSetup\.exe$'
-    [ "$(/usr/bin/python3 "$tools/patch_seal.py" info VelnariPatchSetup.exe)" = "signed sealed $(head -n 4 SHA256SUMS | sha256sum | cut -c1-64)" ]
+    [ "$(/usr/bin/python3 "$tools/patch_seal.py" info VelnariPatchSetup.exe)" = "signed sealed $(head -n 5 SHA256SUMS | sha256sum | cut -c1-64)" ]
 ) || fail "the patch folder is not as shipped"
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$out/Velnari Patch 1.2.zip")
@@ -131,7 +138,7 @@ echo "== an unsigned patch, when asked for: the release program as it is, withou
 patch_with "$R" "$U" --unsigned "$out/unsigned" "$in/data.xp3" >"$work/stdout" 2>&1 ||
     { cat "$work/stdout"; fail "--unsigned refused"; }
 cat "$work/stdout"
-grep -qF "VelnariPatchSetup.exe $version, not signed, 1 archive (293.0 KiB)" "$work/stdout" || fail "the summary does not say not signed"
+grep -qF "VelnariPatchSetup.exe $version, not signed, a full patch to $version: 1 archive (293.0 KiB)" "$work/stdout" || fail "the summary does not say not signed"
 cmp "$out/unsigned/VelnariPatchSetup.exe" "$work/release/VelnariPatchSetup.exe" || fail "the unsigned program is not the release program"
 patch_with "$R" "$S" --unsigned "$out/unsigned-too" "$in/data.xp3" >"$work/stdout" 2>&1 || fail "--unsigned with the signing settings refused"
 grep -qF "make_patch: --unsigned: VelnariPatchSetup.exe is not signed, though VELNARI_SIGN_PFX is set" "$work/stdout" ||
@@ -148,7 +155,7 @@ grep -qF "Velnari Patch 1.3.zip already exists" "$work/stderr" || fail "wrong me
 cmp "$out/Velnari Patch 1.3.zip" "$work/zip-before" || fail "the existing zip changed"
 [ ! -e "$out/Velnari Patch 1.3" ] || fail "a folder was made beside the existing zip"
 
-echo "== a patch from an old version: deltas where they are smaller, unchanged archives left out"
+echo "== a patch from an old version: deltas where they are smaller, unchanged archives listed and left out"
 # Archives as the game's are: entries compressed one by one with zlib. The new data.xp3 has one
 # entry edited and one inserted; 补丁.XP3 is the old 补丁.xp3 byte for byte; extra.xp3 is new
 # in this version; noise.xp3 is random both times, so its delta cannot be smaller.
@@ -173,12 +180,12 @@ open(old + "/bgm.xp3", "wb").write(os.urandom(1000))
 open(new + "/noise.xp3", "wb").write(os.urandom(20000))
 PY
 delta_patch="$out/Velnari Patch D"
-patch_with "$R" "$S" --from "$old" "$delta_patch" \
+patch_with "$R" "$S" --from "$old" --to 1.3 "$delta_patch" \
     "$new/data.xp3" "$new/补丁.XP3" "$new/extra.xp3" "$new/noise.xp3" >"$work/stdout" 2>"$work/stderr" ||
     { cat "$work/stderr"; fail "a patch from an old version refused"; }
 cat "$work/stdout" "$work/stderr"
 cat >"$work/want-notes" <<NOTES
-make_patch: 补丁.XP3 is unchanged; left out
+make_patch: 补丁.XP3 is unchanged; left out of the download, listed in PATCHLIST as current
 make_patch: extra.xp3 has no old archive in $old; shipped whole
 make_patch: $old also holds bgm.xp3, which is not given: the patch leaves players' copy as it is
 NOTES
@@ -191,10 +198,15 @@ size() { stat -c %s -- "$1"; }
     cd "$delta_patch"
     [ "$(ls -A | sort | tr '\n' '/')" = "NOTICES.txt/PATCHLIST/SHA256SUMS/VelnariPatchSetup.exe/data.xp3.delta/extra.xp3/noise.xp3/" ] ||
         { ls -A; exit 1; }
-    printf 'velnari-patch 1\n%s\t%s\t%s\t%s\t%s\t%s\n%s\t%s\t%s\n%s\t%s\t%s\n' \
-        data.xp3 "$(size "$new/data.xp3")" "$(digest "$new/data.xp3")" "$(size "$old/Data.xp3")" "$(digest "$old/Data.xp3")" data.xp3.delta \
-        extra.xp3 "$(size "$new/extra.xp3")" "$(digest "$new/extra.xp3")" \
-        noise.xp3 "$(size "$new/noise.xp3")" "$(digest "$new/noise.xp3")" | cmp - PATCHLIST || { cat -A PATCHLIST; exit 1; }
+    # The folder's name is the base's label; the unchanged archive is listed as current and
+    # noise.xp3, shipped whole, still names the old version's copy.
+    line() { printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$(size "$3")" "$(digest "$3")" "$4"; }
+    { printf 'velnari-patch 2\ntarget\t1.3\n'
+      line archive data.xp3 "$new/data.xp3" -; line from old "$old/Data.xp3" data.xp3.delta
+      line archive 补丁.XP3 "$new/补丁.XP3" -; line from old "$old/补丁.xp3" -
+      line archive extra.xp3 "$new/extra.xp3" whole
+      line archive noise.xp3 "$new/noise.xp3" whole; line from old "$old/noise.xp3" -
+    } | cmp - PATCHLIST || { cat -A PATCHLIST; exit 1; }
     cmp extra.xp3 "$new/extra.xp3" && cmp noise.xp3 "$new/noise.xp3"
     sha256sum --check --strict --quiet SHA256SUMS
     [ "$(sed 's/^[0-9a-f]\{64\} \*//' SHA256SUMS | sort | tr '\n' '/')" = "NOTICES.txt/PATCHLIST/VelnariPatchSetup.exe/data.xp3.delta/extra.xp3/noise.xp3/" ]
@@ -207,7 +219,7 @@ size() { stat -c %s -- "$1"; }
 "$VELNARI_BUILD/tools/hdiffz" -s-64 -t "$old/Data.xp3" "$new/extra.xp3" "$delta_patch/data.xp3.delta" >/dev/null 2>&1 &&
     fail "the rebuild check passes whatever it rebuilds"
 # What players download is the zip, program and all.
-grep -qF "3 archives (1 as a delta) ($(source "$tools/patch_checks.sh" && human_size "$(size "$delta_patch.zip")") to download)" "$work/stdout" ||
+grep -qF "updates old to 1.3: 3 archives (1 as a delta) and 1 unchanged, listed ($(source "$tools/patch_checks.sh" && human_size "$(size "$delta_patch.zip")") to download)" "$work/stdout" ||
     fail "the summary does not count the delta and the download"
 rm -rf "$work/unpacked" && mkdir "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$delta_patch.zip")
@@ -298,17 +310,25 @@ $work/tampered|p||do not match its SHA256SUMS|"$in/data.xp3"
 $work/presigned|p||is signed already; make_patch.sh signs the program itself|"$in/data.xp3"
 $work/overlay|p||carries data after its image|"$in/data.xp3"
 $work/none|p||no VelnariPatchSetup.exe with SHA256SUMS|"$in/data.xp3"
-S|p|--from "$work/missing"|there is no old version at $work/missing|"$new/data.xp3"
-S|p|--from "$in/data.xp3"|$in/data.xp3 is not a folder|"$new/data.xp3"
-S|p|--from "$work/no-archives"|$work/no-archives holds no .xp3 archive to make deltas from|"$new/data.xp3"
-S|p|--from "$work/clashing"|holds DATA.xp3 and data.xp3, which Windows takes for one archive|"$new/data.xp3"
-S|p|--from "$old"|every archive is the same as in $old; there is nothing to ship|"$new/补丁.XP3"
-S|p|--from "$old"|every archive is the same as in $old; there is nothing to ship|"$old/Data.xp3" "$old/noise.xp3"
-S|p|--from "$old"|is a folder; name the archives in it|"$new"
-S|p|--from "$old"|"con.xp3" is the Windows device name con|"$new/data.xp3" "$in/con.xp3"
-S|p|--from "$old"|given twice|"$new/data.xp3" "$in/DATA.xp3"
-U|p|--from "$old"|VelnariPatchSetup.exe is not signed|"$new/data.xp3"
-S|existing|--from "$old"|existing already exists|"$new/data.xp3"
+S|p|--to 9 --from "$work/missing"|there is no old version at $work/missing|"$new/data.xp3"
+S|p|--to 9 --from "$in/data.xp3"|$in/data.xp3 is not a folder|"$new/data.xp3"
+S|p|--to 9 --from "$work/no-archives"|$work/no-archives holds no .xp3 archive to make deltas from|"$new/data.xp3"
+S|p|--to 9 --from "$work/clashing"|holds DATA.xp3 and data.xp3, which Windows takes for one archive|"$new/data.xp3"
+S|p|--to 9 --from "$old"|every archive is the same as in $old; there is nothing to ship|"$new/补丁.XP3"
+S|p|--to 9 --from "$old"|every archive is the same as in $old; there is nothing to ship|"$old/Data.xp3" "$old/noise.xp3"
+S|p|--to 9 --from "$old"|is a folder; name the archives in it|"$new"
+S|p|--to 9 --from "$old"|"con.xp3" is the Windows device name con|"$new/data.xp3" "$in/con.xp3"
+S|p|--to 9 --from "$old"|given twice|"$new/data.xp3" "$in/DATA.xp3"
+U|p|--to 9 --from "$old"|VelnariPatchSetup.exe is not signed|"$new/data.xp3"
+S|existing|--to 9 --from "$old"|existing already exists|"$new/data.xp3"
+S|p|--from "$old"|--from needs --to, the label of the version the patch brings|"$new/data.xp3"
+S|p|--to 9 --from "1 1=$old"|--from 1 1=$old: the label "1 1" is not 1 to 32 ASCII letters, digits and . _ - +|"$new/data.xp3"
+S|p|--to 9 --from "$work/base one"|the folder's name "base one" is no version label|"$new/data.xp3"
+S|p|--to 9 --from ".1=$old"|the label ".1" starts or ends with a dot|"$new/data.xp3"
+S|p|--to 9 --from "1.1=$old" --from "1.1=$new"|the label 1.1 is given twice|"$new/data.xp3"
+S|p|--to 1.1 --from "1.1=$old"|1.1 is the version the patch brings|"$new/data.xp3"
+S|p|--to "$(printf 'v%.0s' $(seq 33))" --from "$old"|is not 1 to 32 ASCII letters|"$new/data.xp3"
+S|p|--to 9 --from "1.1=$old" --from "1.2=$old"|every archive is the same as in $old and $old; there is nothing to ship|"$new/补丁.XP3"
 S|p|--add "$in/cased"|--add $in/cased is a folder|"$in/data.xp3"
 S|p|--add "$in/none.txt"|--add: there is no file at $in/none.txt|"$in/data.xp3"
 S|p|--add "$in/DATA.xp3"|--add DATA.xp3: an .xp3 or .delta file is part of the patch itself|"$in/data.xp3"
@@ -337,11 +357,11 @@ echo "open write diffFile ERROR!"
 exit 5
 SH
 chmod +x "$work/shim/hdiffz"
-VELNARI_HDIFFZ=$work/shim/hdiffz patch_with "$R" "$S" --from "$old" "$out/failed" "$new/data.xp3" 2>"$work/stderr" &&
+VELNARI_HDIFFZ=$work/shim/hdiffz patch_with "$R" "$S" --from "$old" --to 9 "$out/failed" "$new/data.xp3" 2>"$work/stderr" &&
     fail "a failed delta made a patch"
 grep -qF "hdiffz could not make the delta of data.xp3: open write diffFile ERROR!" "$work/stderr" || fail "wrong message: $(cat "$work/stderr")"
 nothing_left "$out/failed" "a failed delta"
-VELNARI_HDIFFZ=$work/none/hdiffz patch_with "$R" "$S" --from "$old" "$out/failed" "$new/data.xp3" 2>"$work/stderr" &&
+VELNARI_HDIFFZ=$work/none/hdiffz patch_with "$R" "$S" --from "$old" --to 9 "$out/failed" "$new/data.xp3" 2>"$work/stderr" &&
     fail "a patch with deltas made without hdiffz"
 grep -qF "no hdiffz at $work/none/hdiffz" "$work/stderr" || fail "wrong message: $(cat "$work/stderr")"
 # Stopped while zipping, by TERM (the run cleans up) and by KILL (it cannot); either way no
@@ -378,10 +398,10 @@ echo "== progress on a terminal"
 script -qec "env $S VELNARI_RELEASE='$R' bash '$make_patch' '$out/terminal' '$in/data.xp3' '$in/补丁.XP3'" /dev/null \
     >"$work/terminal" </dev/null
 for want in "hashing 2/3 data.xp3" "signing VelnariPatchSetup.exe" "hashing 1/1 VelnariPatchSetup.exe" \
-    "zipping 3/5 data.xp3 100%" "checking 4/4 补丁.XP3 100%" "patch: "; do
+    "zipping 3/6 data.xp3 100%" "checking 4/5 补丁.XP3 100%" "patch: "; do
     grep -qF -- "$want" "$work/terminal" || { cat -A "$work/terminal"; fail "no \"$want\" on a terminal"; }
 done
-script -qec "env $S VELNARI_RELEASE='$R' bash '$make_patch' --from '$old' '$out/terminal-delta' '$new/extra.xp3' '$new/data.xp3'" /dev/null \
+script -qec "env $S VELNARI_RELEASE='$R' bash '$make_patch' --from '$old' --to 9 '$out/terminal-delta' '$new/extra.xp3' '$new/data.xp3'" /dev/null \
     >"$work/terminal" </dev/null
 for want in "comparing 2/2 data.xp3" "making delta 2/2 data.xp3" "copying 1/2 extra.xp3" "zipping 5/6 PATCHLIST 100%" "(1 as a delta)"; do
     grep -qF -- "$want" "$work/terminal" || { cat -A "$work/terminal"; fail "no \"$want\" on a terminal"; }
@@ -518,7 +538,8 @@ EOF
 echo "== check_patch: a patch with deltas, and what it catches in PATCHLIST"
 bash "$check_patch" --allow-untrusted "$delta_patch.zip" >"$work/stdout" || { cat "$work/stdout"; fail "a good patch with deltas is not ready"; }
 cat "$work/stdout"
-for want in "archives: 2 whole, 1 as a delta" "PATCHLIST: 3 archives, 1 rebuilt from a delta; each matches its files" \
+for want in "archives: 2 whole, 1 as a delta" \
+    "PATCHLIST: updates old to 1.3; 4 archives (2 whole, 1 rebuilt from 1 delta, 1 current already); each matches its files" \
     "ready to upload: $delta_patch.zip (2 warnings above)"; do
     grep -qF -- "$want" "$work/stdout" || fail "no \"$want\""
 done
@@ -529,6 +550,13 @@ members[top + 'PATCHLIST'] = members[top + 'PATCHLIST'].replace(b'\n', b'\r\n');
 bash "$check_patch" --allow-untrusted "$work/windows-list.zip" >"$work/stdout" && fail "a list changed after signing passes"
 [ "$(grep '^  problem: ' "$work/stdout")" = "  problem: the digest VelnariPatchSetup.exe carries does not match SHA256SUMS: the installer will refuse the patch as changed after it was made" ] ||
     { cat "$work/stdout"; fail "a list the installer reads is refused"; }
+# Format 1, as patches made before carry it, is read still.
+zip_tool "$delta_patch.zip" "$work/format-1.zip" "relist(lambda l: ['velnari-patch 1',
+    '\t'.join(l[2].split('\t')[1:4] + l[3].split('\t')[2:5]), '\t'.join(l[6].split('\t')[1:4]), '\t'.join(l[7].split('\t')[1:4]), ''])"
+bash "$check_patch" --allow-untrusted "$work/format-1.zip" >"$work/stdout" && fail "a list changed after signing passes"
+[ "$(grep '^  problem: ' "$work/stdout")" = "  problem: the digest VelnariPatchSetup.exe carries does not match SHA256SUMS: the installer will refuse the patch as changed after it was made" ] ||
+    { cat "$work/stdout"; fail "a format 1 list is refused"; }
+grep -qF "PATCHLIST: 3 archives, 1 rebuilt from a delta; each matches its files" "$work/stdout" || { cat "$work/stdout"; fail "the format 1 list is not read"; }
 data_size=$(size "$new/data.xp3") base_size=$(size "$old/Data.xp3") extra_size=$(size "$new/extra.xp3")
 D="'data.xp3.delta'"
 while IFS='|' read -r name edit message; do
@@ -540,29 +568,140 @@ delta-missing|del members[top + $D]; resum()|PATCHLIST lists the delta data.xp3.
 delta-unlisted|members[top + 'more.xp3.delta'] = members[top + $D]; resum()|more.xp3.delta is not in PATCHLIST
 archive-unlisted|members[top + 'stray.xp3'] = b'stray'; resum()|stray.xp3 is not in PATCHLIST
 beside-delta|members[top + 'data.xp3'] = open('$new/data.xp3', 'rb').read(); resum()|data.xp3 lies in the folder, though PATCHLIST rebuilds it from a delta
+beside-current|members[top + '补丁.XP3'] = open('$new/补丁.XP3', 'rb').read(); resum()|补丁.XP3 lies in the folder, though PATCHLIST lists it as current in every version it updates
 no-list|del members[top + 'PATCHLIST']; resum()|data.xp3.delta lies in the folder, but there is no PATCHLIST
-whole-size|relist(put(2, 1, lambda v: str(int(v) + 1)))|extra.xp3 holds $extra_size bytes, not the $((extra_size + 1)) PATCHLIST lists
-whole-digest|relist(put(2, 2, '$(digest "$new/noise.xp3")'))|extra.xp3 does not match its SHA-256 in PATCHLIST
-delta-size|relist(put(1, 1, lambda v: str(int(v) + 1)))|data.xp3.delta rebuilds $data_size bytes, not the $((data_size + 1)) PATCHLIST lists for data.xp3
-delta-base|relist(put(1, 3, lambda v: str(int(v) - 1)))|data.xp3.delta is made from an archive of $base_size bytes, not the base of $((base_size - 1))
+whole-size|relist(put(6, 2, lambda v: str(int(v) + 1)))|extra.xp3 holds $extra_size bytes, not the $((extra_size + 1)) PATCHLIST lists
+whole-digest|relist(put(6, 3, '$(digest "$new/noise.xp3")'))|extra.xp3 does not match its SHA-256 in PATCHLIST
+delta-size|relist(put(2, 2, lambda v: str(int(v) + 1)))|data.xp3.delta rebuilds $data_size bytes, not the $((data_size + 1)) PATCHLIST lists for data.xp3
+delta-base|relist(put(3, 2, lambda v: str(int(v) - 1)))|data.xp3.delta is made from an archive of $base_size bytes, not the base of $((base_size - 1)) PATCHLIST lists for data.xp3 (old)
 delta-cut|members[top + $D] = members[top + $D][:-100]; resum()|it is cut short or damaged
 delta-other|members[top + $D] = b'PK no delta'; resum()|data.xp3.delta is not a delta made by hdiffz -s
-format-later|relist(put(0, 0, 'velnari-patch 2'))|PATCHLIST line 1: 'velnari-patch 2', a later format than the installer's
-format-other|relist(put(0, 0, 'velnari patch 1'))|PATCHLIST line 1: 'velnari patch 1', not 'velnari-patch 1'
-four-fields|relist(put(2, 2, lambda v: v + '\t'))|PATCHLIST line 3: 4 tab-separated fields, not 3 or 6
-leading-zero|relist(put(3, 1, lambda v: '0' + v))|PATCHLIST line 4: the size '020000' is not a decimal number of bytes
-short-digest|relist(put(1, 4, lambda v: v[1:]))|PATCHLIST line 2: the base SHA-256
-path|relist(put(2, 0, '../extra.xp3'))|PATCHLIST line 3: the archive name '../extra.xp3' holds one of the characters
-not-archive|relist(put(2, 0, 'extra.dat'))|PATCHLIST line 3: the archive name 'extra.dat' does not end in .xp3
-delta-name|relist(put(1, 5, 'data.xp3.patch'))|PATCHLIST line 2: the delta name 'data.xp3.patch' does not end in .delta
-named-twice|relist(lambda l: l[:4] + ['EXTRA.xp3\t5\t' + 'a' * 64] + l[4:])|PATCHLIST line 5: EXTRA.xp3 is named on an earlier line
-short-name|relist(put(2, 0, 'EXTRA~1.XP3'))|PATCHLIST line 3: the archive name 'EXTRA~1.XP3' has the form of a Windows short name
-cased|relist(put(2, 0, 'éxtra.xp3'))|PATCHLIST line 3: the archive name 'éxtra.xp3' holds é, a letter with case outside ASCII
-device-delta|relist(put(1, 5, 'CONIN\$.delta'))|PATCHLIST line 2: the delta name 'CONIN\$.delta' is the Windows device name CONIN\$
-superscript|relist(put(2, 0, 'COM³.xp3'))|PATCHLIST line 3: the archive name 'COM³.xp3' is the Windows device name COM³
+delta-twice|relist(lambda l: l[:7] + [l[7].replace('\twhole', '\t-'), l[8][:-1] + 'data.xp3.delta'])|PATCHLIST line 9: data.xp3.delta is named on an earlier line (letter case aside), under data.xp3
+delta-under-whole|relist(put(8, 4, 'noise.xp3.delta'))|PATCHLIST line 9: a delta for noise.xp3, which ships whole
+false-current|relist(put(5, 3, '0' * 64))|PATCHLIST line 6: old's copy is not the target's, yet it has no delta and 补丁.XP3 does not ship whole
+no-from|relist(lambda l: l[:5] + l[6:])|PATCHLIST line 5: 补丁.XP3 does not ship whole (-) and has no from line
+from-target|relist(put(3, 1, '1.3'))|PATCHLIST line 4: the base 1.3 is the target's label
+from-twice|relist(lambda l: l[:4] + [l[3].replace('\told\t', '\tOLD\t'), l[3]] + l[4:])|PATCHLIST line 6: a second from line of old for data.xp3
+no-target|relist(lambda l: l[:1] + l[2:])|PATCHLIST line 2: an archive line before the target line
+bad-label|relist(put(1, 1, '1.3/x'))|PATCHLIST line 2: the target label '1.3/x' is not 1 to 32 ASCII letters
+other-line|relist(put(6, 0, 'file'))|PATCHLIST line 7: 'file' is not a target, archive or from line
+format-later|relist(put(0, 0, 'velnari-patch 3'))|PATCHLIST line 1: 'velnari-patch 3', a later format than the installer's
+format-other|relist(put(0, 0, 'velnari patch 2'))|PATCHLIST line 1: 'velnari patch 2', not 'velnari-patch 2' or 'velnari-patch 1'
+six-fields|relist(put(6, 4, lambda v: v + '\t'))|PATCHLIST line 7: 6 tab-separated fields, not 5
+leading-zero|relist(put(7, 2, lambda v: '0' + v))|PATCHLIST line 8: the size '020000' is not a decimal number of bytes
+short-digest|relist(put(3, 3, lambda v: v[1:]))|PATCHLIST line 4: the base SHA-256
+path|relist(put(6, 1, '../extra.xp3'))|PATCHLIST line 7: the archive name '../extra.xp3' holds one of the characters
+not-archive|relist(put(6, 1, 'extra.dat'))|PATCHLIST line 7: the archive name 'extra.dat' does not end in .xp3
+delta-name|relist(put(3, 4, 'data.xp3.patch'))|PATCHLIST line 4: the delta name 'data.xp3.patch' does not end in .delta
+named-twice|relist(lambda l: l[:7] + ['archive\tEXTRA.xp3\t5\t' + 'a' * 64 + '\twhole'] + l[7:])|PATCHLIST line 8: EXTRA.xp3 is named on an earlier line
+short-name|relist(put(6, 1, 'EXTRA~1.XP3'))|PATCHLIST line 7: the archive name 'EXTRA~1.XP3' has the form of a Windows short name
+cased|relist(put(6, 1, 'éxtra.xp3'))|PATCHLIST line 7: the archive name 'éxtra.xp3' holds é, a letter with case outside ASCII
+device-delta|relist(put(3, 4, 'CONIN\$.delta'))|PATCHLIST line 4: the delta name 'CONIN\$.delta' is the Windows device name CONIN\$
+superscript|relist(put(6, 1, 'COM³.xp3'))|PATCHLIST line 7: the archive name 'COM³.xp3' is the Windows device name COM³
 long-list|relist(lambda l: l + ['# more'] * 10000)|PATCHLIST goes on past 10000 lines
-many-tabs|relist(put(2, 2, lambda v: v + '\t' * 1000000))|PATCHLIST line 3: 1000003 tab-separated fields, not 3 or 6
+many-tabs|relist(put(6, 3, lambda v: v + '\t' * 1000000))|PATCHLIST line 7: 1000005 tab-separated fields, not 5
+format-1-tabs|relist(lambda l: ['velnari-patch 1', 'extra.xp3\t5\t' + 'a' * 64 + '\t'])|PATCHLIST line 2: 4 tab-separated fields, not 3 or 6
 short-file|members[top + 'DATA~1.XP3'] = b'short'; resum()|the name "DATA~1.XP3" has the form of a Windows short name
 sums-twice|s = members[top + 'SHA256SUMS'].decode(); l = [x for x in s.splitlines() if x.endswith('extra.xp3')][0]; members[top + 'SHA256SUMS'] = (s + l.replace('extra.xp3', 'EXTRA.XP3') + '\n').encode()|SHA256SUMS line 7: EXTRA.XP3 is named on an earlier line (letter case aside)
 EOF
+echo "== several bases: one patch for players of 1.1 and of 1.2, proven from their folders"
+# data.xp3 differs in each version (a delta from each); patch1.xp3 is the same in 1.1 and 1.2
+# (one delta for both); sys.xp3 is already the new one in 1.2 (one delta, from 1.1); voice.xp3 is
+# new in 1.2 (1.1 lacks it: whole); same.xp3 is the same in all three (listed, left out).
+mkdir "$work/1.1" "$work/1.2" "$work/1.3"
+v11=$work/1.1 v12=$work/1.2 v13=$work/1.3
+/usr/bin/python3 - "$v11" "$v12" "$v13" <<'PY'
+import os, sys, zlib
+v11, v12, v13 = sys.argv[1:]
+def entry(i, mark=b""):
+    return zlib.compress(b"entry %d " % i * 300 + mark + os.urandom(3000), 6)
+def write(folder, name, data):
+    open(os.path.join(folder, name), "wb").write(data)
+data = [entry(i) for i in range(40)]
+write(v11, "data.xp3", b"".join(data))
+data[5] = entry(5, b"in 1.2")
+write(v12, "data.xp3", b"".join(data))
+data[30] = entry(30, b"in 1.3")
+write(v13, "data.xp3", b"".join(data))
+patch1 = [entry(i) for i in range(20)]
+write(v11, "patch1.xp3", b"".join(patch1))
+write(v12, "patch1.xp3", b"".join(patch1))
+patch1.insert(7, entry(77))
+write(v13, "patch1.xp3", b"".join(patch1))
+sys_entries = [entry(i) for i in range(20)]
+write(v11, "sys.xp3", b"".join(sys_entries))
+sys_entries[3] = entry(3, b"in 1.2")
+write(v12, "sys.xp3", b"".join(sys_entries))
+write(v13, "sys.xp3", b"".join(sys_entries))
+write(v12, "voice.xp3", b"".join(entry(i) for i in range(6)))
+write(v13, "voice.xp3", b"".join(entry(i) for i in range(7)))
+same = b"".join(entry(i) for i in range(4))
+for v in (v11, v12, v13):
+    write(v, "same.xp3", same)
+write(v12, "bgm.xp3", os.urandom(100))
+PY
+multi="$out/Velnari Patch for 1.1 and 1.2"
+patch_with "$R" "$S" --from "$v11" --from "1.2=$v12" --to 1.3 "$multi" \
+    "$v13/data.xp3" "$v13/patch1.xp3" "$v13/sys.xp3" "$v13/voice.xp3" "$v13/same.xp3" >"$work/stdout" 2>"$work/stderr" ||
+    { cat "$work/stderr"; fail "a patch for two versions refused"; }
+cat "$work/stdout" "$work/stderr"
+cat >"$work/want-notes" <<NOTES
+make_patch: voice.xp3 has no old archive in $v11; shipped whole
+make_patch: same.xp3 is unchanged; left out of the download, listed in PATCHLIST as current
+make_patch: $v12 also holds bgm.xp3, which is not given: the patch leaves players' copy as it is
+NOTES
+grep -v "has no timestamp" "$work/stderr" | diff "$work/want-notes" - || fail "the notes of a patch for two versions are not as above"
+grep -qF "updates 1.1, 1.2 to 1.3: 4 archives (3 as deltas, 4 delta files) and 1 unchanged, listed (" "$work/stdout" ||
+    fail "the summary does not say which versions the patch updates"
+(
+    cd "$multi"
+    [ "$(ls -A | sort | tr '\n' '/')" = "NOTICES.txt/PATCHLIST/SHA256SUMS/VelnariPatchSetup.exe/data.xp3.1.1.delta/data.xp3.1.2.delta/patch1.xp3.delta/sys.xp3.delta/voice.xp3/" ] ||
+        { ls -A; exit 1; }
+    line() { printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$(size "$3")" "$(digest "$3")" "$4"; }
+    { printf 'velnari-patch 2\ntarget\t1.3\n'
+      line archive data.xp3 "$v13/data.xp3" -
+      line from 1.1 "$v11/data.xp3" data.xp3.1.1.delta; line from 1.2 "$v12/data.xp3" data.xp3.1.2.delta
+      line archive patch1.xp3 "$v13/patch1.xp3" -
+      line from 1.1 "$v11/patch1.xp3" patch1.xp3.delta; line from 1.2 "$v12/patch1.xp3" patch1.xp3.delta
+      line archive sys.xp3 "$v13/sys.xp3" -
+      line from 1.1 "$v11/sys.xp3" sys.xp3.delta; line from 1.2 "$v12/sys.xp3" -
+      line archive voice.xp3 "$v13/voice.xp3" whole; line from 1.2 "$v12/voice.xp3" -
+      line archive same.xp3 "$v13/same.xp3" -
+      line from 1.1 "$v11/same.xp3" -; line from 1.2 "$v12/same.xp3" -
+    } | cmp - PATCHLIST || { cat -A PATCHLIST; exit 1; }
+) || fail "the patch for two versions is not as shipped"
+# Every delta rebuilds its archive from each version that names it, byte for byte.
+check_multi() { # expected-line options...
+    local want=$1
+    shift
+    bash "$check_patch" --allow-untrusted "$@" >"$work/stdout" || { cat "$work/stdout"; fail "check_patch $*: not ready"; }
+    grep -qF -- "$want" "$work/stdout" || { cat "$work/stdout"; fail "check_patch $*: no \"$want\""; }
+}
+check_multi "PATCHLIST: updates 1.1, 1.2 to 1.3; 5 archives (1 whole, 3 rebuilt from 4 deltas, 1 current already); each matches its files" "$multi.zip"
+check_multi "from 1.1 ($v11): every line holds for its copies; 3 deltas rebuilt byte-identical" --from "$v11" --from "1.2=$v12" "$multi.zip"
+cat "$work/stdout"
+grep -qF "from 1.2 ($v12): every line holds for its copies; 2 deltas rebuilt byte-identical" "$work/stdout" || fail "1.2 is not proven"
+grep -qF "$v12 also holds bgm.xp3, which PATCHLIST does not list" "$work/stdout" || fail "no note of bgm.xp3"
+# Folders that do not hold what the list says of their version, and deltas that do not rebuild
+# or do not fit the copy their line names.
+cp -r "$v12" "$work/1.2-same-changed" && head -c "$(size "$v12/same.xp3")" /dev/urandom >"$work/1.2-same-changed/same.xp3"
+cp -r "$v11" "$work/1.1-no-same" && rm "$work/1.1-no-same/same.xp3"
+zip_tool "$multi.zip" "$work/multi-flipped.zip" "
+d = bytearray(members[top + 'sys.xp3.delta']); d[-40] ^= 0x55; members[top + 'sys.xp3.delta'] = bytes(d); resum()"
+zip_tool "$multi.zip" "$work/multi-swapped.zip" "
+m = members; a, b = top + 'data.xp3.1.1.delta', top + 'data.xp3.1.2.delta'; m[a], m[b] = m[b], m[a]; resum()"
+M=$multi.zip
+while IFS='|' read -r zip options message; do
+    eval "opts=($options)"
+    not_ready "$zip" "$message" --allow-untrusted "${opts[@]}"
+done <<EOF
+$M|--from "1.2=$work/1.2-same-changed"|$work/1.2-same-changed/same.xp3 is not the copy PATCHLIST lists for 1.2 as current already
+$M|--from "1.2=$v11"|$v11/data.xp3 is not the copy PATCHLIST lists for 1.2
+$M|--from "1.1=$work/1.1-no-same"|$work/1.1-no-same holds no same.xp3, which PATCHLIST lists for 1.1
+$M|--from "1.0=$v11"|--from 1.0=$v11: PATCHLIST names no version 1.0 (it updates 1.1, 1.2)
+$work/multi-swapped.zip||data.xp3.1.1.delta is made from an archive of $(size "$v12/data.xp3") bytes, not the base of $(size "$v11/data.xp3") PATCHLIST lists for data.xp3 (1.1)
+$work/multi-flipped.zip|--from "$v11"|sys.xp3.delta
+EOF
+grep -qE "sys.xp3.delta (does not rebuild sys.xp3 from $v11/sys.xp3|rebuilds from $v11/sys.xp3 another sys.xp3)" "$work/stdout" ||
+    fail "a damaged delta is not named as one that does not rebuild: $(cat "$work/stdout")"
 echo "patch tools ok"

@@ -21,7 +21,7 @@ cp "$old/data.xp3" "$old/patch1.xp3" "$game/"
 echo stub > "$game/Velnari.exe"
 
 patch="$root/out/Velnari Patch 9"
-bash "$VELNARI_SOURCE/tools/release/make_patch.sh" --unsigned --from "$old" "$patch" \
+bash "$VELNARI_SOURCE/tools/release/make_patch.sh" --unsigned --from "$old" --to 9 "$patch" \
     "$new/data.xp3" "$new/patch1.xp3" "$new/voice.xp3" > "$TEST_ARTIFACTS/make_patch.txt" 2>&1 ||
     fail "make_patch failed: $(cat "$TEST_ARTIFACTS/make_patch.txt")"
 [ "$(ls "$patch" | tr '\n' ' ')" = "NOTICES.txt PATCHLIST SHA256SUMS VelnariPatchSetup.exe data.xp3.delta voice.xp3 " ] ||

@@ -38,7 +38,7 @@ make_patch() { # folder options...
     local folder=$1
     shift
     VELNARI_RELEASE="$root/release" VELNARI_SIGN_PFX="$keys/signer.pfx" VELNARI_SIGN_PASSWORD="$password" \
-        bash "$VELNARI_SOURCE/tools/release/make_patch.sh" "$@" --from "$old" --add "$new/README.txt" "$folder" \
+        bash "$VELNARI_SOURCE/tools/release/make_patch.sh" "$@" --from "$old" --to 9 --add "$new/README.txt" "$folder" \
         "$new/data.xp3" "$new/patch1.xp3" "$new/voice.xp3" >> "$TEST_ARTIFACTS/make_patch.txt" 2>&1 ||
         fail "make_patch failed: $(cat "$TEST_ARTIFACTS/make_patch.txt")"
 }
@@ -59,7 +59,8 @@ data[len(data) // 2] ^= 0x40
 open(path("voice.xp3"), "wb").write(data)
 digest = lambda name: hashlib.sha256(open(path(name), "rb").read()).hexdigest()
 lines = open(path("PATCHLIST"), "rb").read().decode().split("\n")
-lines = [l if not l.startswith("voice.xp3\t") else "\t".join(l.split("\t")[:2] + [digest("voice.xp3")]) for l in lines]
+lines = [l if not l.startswith("archive\tvoice.xp3\t") else "\t".join(l.split("\t")[:3] + [digest("voice.xp3")] + l.split("\t")[4:])
+         for l in lines]
 open(path("PATCHLIST"), "wb").write("\n".join(lines).encode())
 sums = open(path("SHA256SUMS"), "rb").read().decode().splitlines()
 sums = [(digest(l[66:]) + l[64:]) if l[66:] in ("voice.xp3", "PATCHLIST") else l for l in sums]

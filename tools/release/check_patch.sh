@@ -2,22 +2,30 @@
 # The publisher's last step before an upload: takes the patch zip as a player would, unpacked
 # into a temporary folder, and checks what the installer will check there, and more.
 #
-#   check_patch.sh [--version A.B.C.D] [--allow-untrusted] [--ca-file FILE] PATCH.zip
+#   check_patch.sh [--version A.B.C.D] [--allow-untrusted] [--ca-file FILE]
+#                  [--from [LABEL=]FOLDER]... PATCH.zip
 #
 #   --allow-untrusted  a certificate Windows does not trust (self-signed, a test one) is a
 #                      warning, not a problem
 #   --ca-file FILE     the roots to trust (PEM), for a certificate whose root this machine's
 #                      store lacks but Windows has
+#   --from LABEL=FOLDER
+#                      the archives players of version LABEL have (--from FOLDER: the folder's
+#                      name is the label), as make_patch.sh takes them: each PATCHLIST line of
+#                      that version must hold for the copy there, each of its deltas must
+#                      rebuild the listed archive from it, byte for byte (build/tools/hpatchz,
+#                      or VELNARI_HPATCHZ), and each archive not shipped whole must be one its
+#                      players can get
 #
 # The zip must unpack to one folder whose SHA256SUMS lists every other file in it and matches
 # each, with the program, NOTICES.txt and at least one .xp3 archive or delta, all under names
 # Windows can create; the program must carry a signature that covers its bytes, made with a
 # certificate Windows trusts, and the seal make_patch.sh put into it, which must hold the digest
 # of this SHA256SUMS (and, with --version, have that file version); a signature without a
-# timestamp is a warning. A patch that ships deltas has a PATCHLIST, which must
-# read as the installer reads it, and list every archive and delta in the folder: each archive
-# shipped whole with its size and SHA-256, and each delta, whose own header must say it rebuilds
-# the listed size from a base of the listed size. It reports the program's version and signer,
+# timestamp is a warning. A patch that ships deltas has a PATCHLIST (format 2, or 1 from
+# before), which must read as the installer reads it, and list every archive and delta in the
+# folder: each archive shipped whole with its size and SHA-256, and each delta, whose own header
+# must say it rebuilds the listed size from a base of the size of every line that names it. It reports the program's version and signer,
 # and its last line says whether the patch is ready to upload (exit 0) or not (exit 1, the
 # problems above it).
 set -euo pipefail
@@ -29,8 +37,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/patch_checks.sh"
 program=VelnariPatchSetup.exe
 
-usage() { echo "usage: check_patch.sh [--version A.B.C.D] [--allow-untrusted] [--ca-file FILE] PATCH.zip" >&2; exit 2; }
-want_version="" allow_untrusted=0 ca_file=""
+usage() { echo "usage: check_patch.sh [--version A.B.C.D] [--allow-untrusted] [--ca-file FILE] [--from [LABEL=]FOLDER]... PATCH.zip" >&2; exit 2; }
+want_version="" allow_untrusted=0 ca_file="" from_specs=()
 while [ $# -gt 0 ]; do
   case $1 in
     --version) [ $# -ge 2 ] || usage; want_version=$2; shift ;;
@@ -38,6 +46,8 @@ while [ $# -gt 0 ]; do
     --allow-untrusted) allow_untrusted=1 ;;
     --ca-file) [ $# -ge 2 ] || usage; ca_file=$2; shift ;;
     --ca-file=*) ca_file=${1#--ca-file=} ;;
+    --from) [ $# -ge 2 ] || usage; from_specs+=("$2"); shift ;;
+    --from=*) from_specs+=("${1#--from=}") ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -52,6 +62,27 @@ if [ -n "$want_version" ]; then
 fi
 command -v osslsigncode >/dev/null || { echo "check_patch: osslsigncode is missing (bash scripts/setup.sh)" >&2; exit 2; }
 [ -z "$ca_file" ] || [ -r "$ca_file" ] || { echo "check_patch: cannot read the CA file $ca_file" >&2; exit 2; }
+# The bases, as make_patch.sh reads --from: LABEL=FOLDER, or a folder named after its version.
+bases=()
+for spec in ${from_specs[@]+"${from_specs[@]}"}; do
+  label=${spec%%=*}
+  if [ "$label" != "$spec" ] && [[ $label != */* ]]; then
+    path=${spec#*=}
+  else
+    path=$spec label=$(basename -- "$(realpath -ms -- "$spec")")
+  fi
+  why=$(PYTHONPATH=$here /usr/bin/python3 -c 'import sys; from patch_list import label_problem; print(label_problem(sys.argv[1]) or "")' "$label")
+  [ -z "$why" ] || { echo "check_patch: --from $spec: the label \"$label\" $why" >&2; exit 2; }
+  [ -d "$path" ] || { echo "check_patch: --from $spec: $path is not a folder" >&2; exit 2; }
+  for ((i = 0; i < ${#bases[@]}; i += 2)); do
+    [ "${bases[$i]}" != "$label" ] || { echo "check_patch: --from: the label $label is given twice" >&2; exit 2; }
+  done
+  bases+=("$label" "$path")
+done
+if [ ${#bases[@]} -gt 0 ]; then
+  hpatchz=${VELNARI_HPATCHZ:-$(cd "$here/../.." && pwd)/build/tools/hpatchz}
+  [ -x "$hpatchz" ] || { echo "check_patch: no hpatchz at $hpatchz to rebuild deltas with (bash scripts/build.sh)" >&2; exit 2; }
+fi
 
 problems=() warnings=0
 problem() { problems+=("$*"); echo "  problem: $*"; }
@@ -199,7 +230,19 @@ check_seal() {
   esac
 }
 
+# With --from: what players of each of those versions get from the patch, proven on their copies.
+check_bases() {
+  [ ${#bases[@]} -gt 0 ] || return 0
+  [ -f "$dir/PATCHLIST" ] || { problem "--from: there is no PATCHLIST to say what the patch does for each version"; return; }
+  mkdir "$work/rebuilt"
+  if ! /usr/bin/python3 "$here/patch_zip.py" bases "$dir" "$hpatchz" "$work/rebuilt" "${bases[@]}" 2>"$work/problems"; then
+    [ -s "$work/problems" ] || echo "the bases could not be checked" >"$work/problems"
+  fi
+  while IFS= read -r line; do problem "$line"; done <"$work/problems"
+}
+
 check_names
 check_contents
 check_program
+check_bases
 verdict

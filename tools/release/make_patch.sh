@@ -4,14 +4,19 @@
 # beside it. The program is signed here, with the digest of SHA256SUMS sealed into it first, so
 # its signature vouches for every file of the patch.
 #
-#   make_patch.sh [--unsigned] [--version A.B.C.D] [--from OLD_FOLDER] [--add FILE]...
-#                 PATCH_FOLDER ARCHIVE...
+#   make_patch.sh [--unsigned] [--version A.B.C.D] [--from [LABEL=]OLD_FOLDER]... [--to LABEL]
+#                 [--add FILE]... PATCH_FOLDER ARCHIVE...
 #
 #   --version A.B.C.D  refuse a program whose file version is another
 #   --unsigned         ship the program without a signature (a patch that is not published)
-#   --from OLD_FOLDER  the archives players have now: ship each archive that has one of the same
-#                      name there (letter case aside) as a delta against it when that is
-#                      smaller, leave out one that is the same, and write a PATCHLIST
+#   --from LABEL=OLD_FOLDER
+#                      the archives players of version LABEL have now (--from OLD_FOLDER: the
+#                      folder's name is the label); may be given for several versions. Each
+#                      archive that has one of the same name (letter case aside) in every such
+#                      folder ships as deltas against them when they are smaller; one that is
+#                      the same in all of them is left out (and listed)
+#   --to LABEL         the version the patch brings (needed with --from; without, the program's
+#                      version)
 #   --add FILE         ship FILE too (a readme), listed in SHA256SUMS; the installer ignores it
 #
 # The signing certificate comes from the environment (VELNARI_SIGN_PFX and the others that
@@ -33,11 +38,12 @@
 # the final names. The last line says what the patch holds; on a terminal each long step shows
 # its progress on the way.
 #
-# With --from the installer rebuilds each delta's archive from the player's copy, which must be
-# the one in OLD_FOLDER (PATCHLIST gives its size and SHA-256, and the installer refuses a
-# different copy before it writes anything). An archive with no old one of its name is new in
-# this version and shipped whole; one that is the same as its old one gets no line, and the
-# installer leaves the player's copy alone.
+# PATCHLIST (patch_list.py) names the version the patch brings and, per archive, its size and
+# SHA-256 and each base version's copy with the delta that rebuilds it. The installer rebuilds
+# each delta's archive from the player's copy, which must be one of the listed copies, and
+# judges every listed archive before it writes anything. An archive that some base lacks is new
+# there and shipped whole; one that is the same in every base is listed as current, so a player
+# whose copy is neither current nor a listed base is refused instead of getting a mixed game.
 set -euo pipefail
 # One UTF-8 locale whatever the caller's: the game's folder has a Chinese name, which a plain C
 # locale loses between the shell, Wine and the program.
@@ -49,7 +55,7 @@ source "$here/signing.sh"
 program=VelnariPatchSetup.exe
 
 usage() {
-  echo "usage: make_patch.sh [--unsigned] [--version A.B.C.D] [--from OLD_FOLDER] [--add FILE]... PATCH_FOLDER ARCHIVE..." >&2
+  echo "usage: make_patch.sh [--unsigned] [--version A.B.C.D] [--from [LABEL=]OLD_FOLDER]... [--to LABEL] [--add FILE]... PATCH_FOLDER ARCHIVE..." >&2
   exit 2
 }
 die() { echo "make_patch: $*" >&2; exit 1; }
@@ -57,7 +63,7 @@ note() { echo "make_patch: $*" >&2; }
 progress() { if [ -t 2 ]; then echo "make_patch: $*" >&2; fi; }
 
 parse_arguments() {
-  unsigned=0 want_version="" from="" from_given=0 added=() not_given=()
+  unsigned=0 want_version="" from_given=0 from_specs=() to="" to_given=0 added=()
   while [ $# -gt 0 ]; do
     case $1 in
       --unsigned) unsigned=1 ;;
@@ -65,8 +71,10 @@ parse_arguments() {
       --add=*) added+=("${1#--add=}") ;;
       --version) [ $# -ge 2 ] || usage; want_version=$2; shift ;;
       --version=*) want_version=${1#--version=} ;;
-      --from) [ $# -ge 2 ] || usage; from=$2 from_given=1; shift ;;
-      --from=*) from=${1#--from=} from_given=1 ;;
+      --from) [ $# -ge 2 ] || usage; from_specs+=("$2") from_given=1; shift ;;
+      --from=*) from_specs+=("${1#--from=}") from_given=1 ;;
+      --to) [ $# -ge 2 ] || usage; to=$2 to_given=1; shift ;;
+      --to=*) to=${1#--to=} to_given=1 ;;
       --) shift; break ;;
       -*) echo "make_patch: unknown option $1" >&2; usage ;;
       *) break ;;
@@ -85,6 +93,44 @@ parse_arguments() {
     canonical=$(canonical_version "$want_version") || die "--version $want_version is not four numbers a.b.c.d of at most 65535 each"
     want_version=$canonical
   fi
+  check_labels
+}
+
+label_problem() { # text: why it is no version label, or nothing
+  PYTHONPATH=$here /usr/bin/python3 -c 'import sys; from patch_list import label_problem; print(label_problem(sys.argv[1]) or "")' "$1"
+}
+
+# Each --from is LABEL=FOLDER, or a folder whose name is the label. A text whose part before the
+# first "=" holds no "/" is a label and a folder ("./a=b" names the folder a=b).
+check_labels() {
+  local spec label path problem i
+  from_labels=() from_folders=()
+  [ "$to_given" = 0 ] || [ -n "$to" ] || die "--to needs the label of the version the patch brings"
+  if [ "$to_given" = 1 ]; then
+    problem=$(label_problem "$to")
+    [ -z "$problem" ] || die "--to $to: the label \"$to\" $problem"
+  fi
+  [ "$from_given" = 0 ] || [ "$to_given" = 1 ] || die "--from needs --to, the label of the version the patch brings (say --to 1.3)"
+  for spec in ${from_specs[@]+"${from_specs[@]}"}; do
+    [ -n "$spec" ] || die "--from needs the folder holding the archives players have now"
+    label=${spec%%=*}
+    if [ "$label" != "$spec" ] && [[ $label != */* ]]; then
+      path=${spec#*=}
+      [ -n "$path" ] || die "--from $spec needs the folder holding the archives players of $label have now"
+      problem=$(label_problem "$label")
+      [ -z "$problem" ] || die "--from $spec: the label \"$label\" $problem"
+    else
+      path=$spec
+      label=$(basename -- "$(realpath -ms -- "$spec")")
+      problem=$(label_problem "$label")
+      [ -z "$problem" ] || die "--from $spec: the folder's name \"$label\" is no version label (it $problem); name the version: --from LABEL=$spec"
+    fi
+    for i in ${from_labels[@]+"${!from_labels[@]}"}; do
+      [ "${from_labels[$i]}" != "$label" ] || die "--from: the label $label is given twice (${from_folders[$i]} and $path)"
+    done
+    [ "$label" != "$to" ] || die "--from $spec: $label is the version the patch brings (--to $to); a base is an older version"
+    from_labels+=("$label") from_folders+=("$path")
+  done
 }
 
 check_folder_name() {
@@ -202,82 +248,55 @@ for n in sys.argv[1:]:
 # wherever an archive holds anything stored uncompressed.
 hdiffz_options=(-s-64 -c-zlib)
 
-check_old_folder() {
+check_old_folders() {
   [ "$from_given" = 0 ] && return 0
-  [ -n "$from" ] || die "--from needs the folder holding the archives players have now"
-  [ -e "$from" ] || die "there is no old version at $from (--from names the folder holding the archives players have now)"
-  [ -d "$from" ] || die "$from is not a folder (--from names the folder holding the archives players have now)"
+  local from
+  for from in "${from_folders[@]}"; do
+    [ -e "$from" ] || die "there is no old version at $from (--from names the folder holding the archives players have now)"
+    [ -d "$from" ] || die "$from is not a folder (--from names the folder holding the archives players have now)"
+  done
   hdiffz=${VELNARI_HDIFFZ:-$(cd "$here/../.." && pwd)/build/tools/hdiffz}
   [ -x "$hdiffz" ] || die "no hdiffz at $hdiffz to make deltas with (bash scripts/build.sh)"
-  # For each archive, the old archive of its name (letter case aside, in every alphabet, as
-  # Windows compares names), or nothing; two there that Windows takes for one are refused. One
-  # line each: "=" and that old name, which holds no line end, since the archive's name does not.
-  local found line
-  found=$(/usr/bin/python3 - "$from" "${names[@]}" <<'PY'
-import os, sys
-folder, names = sys.argv[1], sys.argv[2:]
-old = {}
-for entry in sorted(os.listdir(folder)):
-    if entry.lower().endswith(".xp3") and os.path.isfile(os.path.join(folder, entry)):
-        old.setdefault(entry.upper(), []).append(entry)
-if not old:
-    sys.exit("make_patch: %s holds no .xp3 archive to make deltas from (--from names the folder holding the archives players have now)" % folder)
-for name in names:
-    same = old.get(name.upper(), [])
-    if len(same) > 1:
-        sys.exit("make_patch: %s holds %s, which Windows takes for one archive; which one do players have?" % (folder, " and ".join(same)))
-    print("=" + (same[0] if same else ""))
-given = {name.upper() for name in names}
-for key, entries in sorted(old.items()):
-    if key not in given:
-        print("-" + entries[0])
-PY
-  ) || exit 1
-  bases=() not_given=()
-  while IFS= read -r line; do
-    case $line in
-      =*) line=${line#=}; bases+=("${line:+$from/$line}") ;;
-      -*) not_given+=("${line#-}") ;;
-    esac
-  done <<<"$found"
 }
 
-# What becomes of each archive with --from: "whole", "delta" (when it turns out smaller) or
-# "same" (left out). Comparing comes first, so a patch with nothing to ship is refused before
-# anything is made.
+# What becomes of each archive (patch_plan.py): whole, rebuilt from deltas, or listed as current
+# and left out. Comparing comes first, so a patch with nothing to ship is refused before anything
+# is made; the deltas to make are the lines it prints.
 plan_archives() {
-  local i archive name
-  kinds=()
-  for i in "${!archives[@]}"; do
-    archive=${archives[$i]} name=${names[$i]}
-    if [ "$from_given" = 0 ]; then
-      kinds+=(whole)
-    elif [ -z "${bases[$i]}" ]; then
-      note "$name has no old archive in $from; shipped whole"
-      kinds+=(whole)
-    elif [ ! -s "${bases[$i]}" ]; then
-      note "$name's old archive $(basename -- "${bases[$i]}") is empty; shipped whole"
-      kinds+=(whole)
-    else
-      progress "comparing $((i + 1))/${#archives[@]} $name"
-      if cmp -s -- "$archive" "${bases[$i]}"; then
-        note "$name is unchanged; left out"
-        kinds+=(same)
-      else
-        kinds+=(delta)
-      fi
-    fi
-  done
-  [[ " ${kinds[*]} " == *" whole "* || " ${kinds[*]} " == *" delta "* ]] ||
-    die "every archive is the same as in $from; there is nothing to ship"
-  # The installer leaves the game's other archives alone: say which, in case one was forgotten.
-  local count=${#not_given[@]}
-  if [ "$from_given" = 1 ] && [ "$count" -gt 0 ]; then
-    local list
-    list=$(printf '%s, ' "${not_given[@]}")
-    list=${list%, }
+  local i bases=() given=()
+  target=${to:-$version}
+  plan=$(mktemp)
+  trap 'rm -f -- "$plan"' EXIT
+  for i in ${from_labels[@]+"${!from_labels[@]}"}; do bases+=(--base "${from_labels[$i]}" "${from_folders[$i]}"); done
+  for i in "${!archives[@]}"; do given+=("${names[$i]}" "${archives[$i]}"); done
+  to_make=$(/usr/bin/python3 "$here/patch_plan.py" plan "$plan" "$target" ${bases[@]+"${bases[@]}"} -- "${given[@]}") || exit 1
+  note_not_given
+}
+
+# The installer leaves the game's other archives alone: say which, per base folder, in case one
+# was forgotten.
+note_not_given() {
+  local from list count
+  for from in ${from_folders[@]+"${from_folders[@]}"}; do
+    list=$(TOOLS=$here /usr/bin/python3 - "$from" "${names[@]}" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["TOOLS"])
+from windows_names import key
+folder, names = sys.argv[1], sys.argv[2:]
+given = {key(n) for n in names}
+seen, left = set(), []
+for entry in sorted(os.listdir(folder)):
+    if entry.lower().endswith(".xp3") and os.path.isfile(os.path.join(folder, entry)) and key(entry) not in given | seen:
+        seen.add(key(entry))
+        left.append(entry)
+if left:
+    print("%d %s" % (len(left), ", ".join(left)))
+PY
+    )
+    [ -n "$list" ] || continue
+    count=${list%% *} list=${list#* }
     note "$from also holds $list, which $([ "$count" -eq 1 ] && echo "is" || echo "are") not given: the patch leaves players' $([ "$count" -eq 1 ] && echo "copy" || echo "copies") as $([ "$count" -eq 1 ] && echo "it is" || echo "they are")"
-  fi
+  done
 }
 
 note_leftovers() {
@@ -293,81 +312,69 @@ start_stage() {
   mkdir -p -- "$parent"
   stage=$(mktemp -d -- "$parent/.$base.part-XXXXXX")
   published=""
-  trap 'rm -rf -- "$stage"; [ -z "$published" ] || rm -rf -- "$published"' EXIT
+  trap 'rm -rf -- "$stage" "$plan"; [ -z "$published" ] || rm -rf -- "$published"' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP
   mkdir -- "$stage/$base"
 }
 
-copy_files() { # into the staged folder: the notices, each archive or its delta, and the added files
-  local i archive name
+copy_files() { # into the staged folder: the notices, each archive or its deltas, and the added files
+  local i archive name kind index label copy delta
   cp -- "$release/NOTICES.txt" "$stage/$base/"
   for i in ${added[@]+"${!added[@]}"}; do cp -- "${added[$i]}" "$stage/$base/${added_names[$i]}"; done
-  shipped=() total=0 deltas=0
+  # Deltas first: an archive one of whose deltas is no smaller than itself ships whole instead.
+  local -A whole=() deltas_of=()
+  shipped=() total=0 delta_count=0 rebuilt_count=0 whole_count=0 current_count=0
+  while IFS=$'\t' read -r kind index label copy delta; do
+    case $kind in
+      whole) whole[$index]=1 ;;
+      delta)
+        [ -z "${whole[$index]:-}" ] || continue
+        if make_delta "$label" "$copy" "$delta" "$index"; then
+          deltas_of[$index]+="$delta"$'\n'
+        else
+          whole[$index]=1
+        fi ;;
+    esac
+  done <<<"$to_make"
   for i in "${!archives[@]}"; do
     archive=${archives[$i]} name=${names[$i]}
-    if [ "${kinds[$i]}" = delta ]; then make_delta "$i"; fi
-    case ${kinds[$i]} in
-      delta) shipped+=("$name.delta") deltas=$((deltas + 1)) ;;
-      whole)
-        progress "copying $((i + 1))/${#archives[@]} $name"
-        cp --reflink=auto -- "$archive" "$stage/$base/"
-        shipped+=("$name") ;;
-      *) continue ;;
-    esac
-    total=$((total + $(stat -c %s -- "$stage/$base/${shipped[-1]}")))
+    if [ -n "${whole[$i]:-}" ]; then
+      while IFS= read -r delta; do [ -z "$delta" ] || rm -f -- "$stage/$base/$delta"; done <<<"${deltas_of[$i]:-}"
+      progress "copying $((i + 1))/${#archives[@]} $name"
+      cp --reflink=auto -- "$archive" "$stage/$base/$name"
+      shipped+=("$name") whole_count=$((whole_count + 1))
+      total=$((total + $(stat -c %s -- "$stage/$base/$name")))
+    elif [ -n "${deltas_of[$i]:-}" ]; then
+      rebuilt_count=$((rebuilt_count + 1))
+      while IFS= read -r delta; do
+        [ -n "$delta" ] || continue
+        shipped+=("$delta") delta_count=$((delta_count + 1))
+        total=$((total + $(stat -c %s -- "$stage/$base/$delta")))
+      done <<<"${deltas_of[$i]}"
+    else
+      current_count=$((current_count + 1))
+    fi
   done
 }
 
-make_delta() { # index: the delta of that archive, or kinds[index]=whole when it is no smaller
-  local i=$1 delta size new_size
+make_delta() { # label base-copy delta-name index: the delta, or fails when it is no smaller than the archive
+  local label=$1 copy=$2 delta="$stage/$base/$3" i=$4 size new_size from=""
   local name=${names[$i]}
-  delta="$stage/$base/$name.delta"
-  progress "making delta $((i + 1))/${#archives[@]} $name"
+  [ "${#from_labels[@]}" -le 1 ] || from=" from $label"
+  progress "making delta $((i + 1))/${#archives[@]} $name$from"
   # Absolute paths: hdiffz would take a name starting with "-" for an option.
-  if ! "$hdiffz" "${hdiffz_options[@]}" "$(realpath -s -- "${bases[$i]}")" "$(realpath -s -- "${archives[$i]}")" \
+  if ! "$hdiffz" "${hdiffz_options[@]}" "$(realpath -s -- "$copy")" "$(realpath -s -- "${archives[$i]}")" \
       "$delta" >"$stage/hdiffz.log" 2>&1; then
-    die "hdiffz could not make the delta of $name: $(grep -v '^ *$' "$stage/hdiffz.log" | tail -n 1)"
+    die "hdiffz could not make the delta of $name$from: $(grep -v '^ *$' "$stage/hdiffz.log" | tail -n 1)"
   fi
   size=$(stat -c %s -- "$delta") new_size=$(stat -c %s -- "${archives[$i]}")
   if [ "$size" -ge "$new_size" ]; then
-    note "$name's delta ($(human_size "$size")) is no smaller than the archive ($(human_size "$new_size")); shipped whole"
+    note "$name's delta$from ($(human_size "$size")) is no smaller than the archive ($(human_size "$new_size")); shipped whole"
     rm -f -- "$delta"
-    kinds[$i]=whole
-    return
+    return 1
   fi
-  progress "hashing $name and its old archive"
-  rebuilt_sha256[$i]=$(sha256sum -b <"${archives[$i]}" | cut -c1-64)
-  base_sha256[$i]=$(sha256sum -b <"${bases[$i]}" | cut -c1-64)
-}
-
-listed_digest() { # SHA256SUMS name: the digest on that name's line
-  local line
-  while IFS= read -r line; do
-    [ "${line:66}" = "$2" ] && { echo "${line:0:64}"; return; }
-  done <"$1"
-  die "SHA256SUMS has no line for $2"
-}
-
-# One line per shipped archive, in the order given; a whole archive's digest is the one
-# SHA256SUMS has just taken from the staged copy, so no archive is read twice for it.
-write_patchlist() {
-  local dir="$stage/$base" i name size digest
-  printf 'velnari-patch 1\n' >"$dir/PATCHLIST"
-  for i in "${!archives[@]}"; do
-    name=${names[$i]}
-    case ${kinds[$i]} in
-      whole)
-        size=$(stat -c %s -- "$dir/$name")
-        digest=$(listed_digest "$dir/SHA256SUMS" "$name")
-        printf '%s\t%s\t%s\n' "$name" "$size" "$digest" ;;
-      delta)
-        size=$(stat -c %s -- "${archives[$i]}")
-        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$size" "${rebuilt_sha256[$i]}" \
-          "$(stat -c %s -- "${bases[$i]}")" "${base_sha256[$i]}" "$name.delta" ;;
-    esac >>"$dir/PATCHLIST"
-  done
 }
 
 # The one place that writes SHA256SUMS: from the files as they lie in the folder, and then for
@@ -433,28 +440,34 @@ put_in_place() { # from to
 }
 
 summary() { # the one line that says what was made
-  local signed="not signed" count="${#shipped[@]} archives" size zip_size more=""
+  local signed="not signed" count size zip_size more="" what
   if [ "$signature" = signed ]; then
     signed="signed by $signer"
     [ "$timestamp" != yes ] || signed+=" and timestamped"
   fi
-  [ "${#shipped[@]}" -eq 1 ] && count="1 archive"
+  count="$((whole_count + rebuilt_count)) archive$([ $((whole_count + rebuilt_count)) -eq 1 ] || echo s)"
   zip_size=$(human_size "$(stat -c %s -- "$folder.zip")")
   size=$(human_size "$total")
   if [ "$from_given" = 1 ]; then
-    case $deltas in
-      0) count+=" (none as a delta)" ;;
-      1) count+=" (1 as a delta)" ;;
-      *) count+=" ($deltas as deltas)" ;;
+    what="updates $(printf '%s, ' "${from_labels[@]}")" what="${what%, } to $target"
+    case $rebuilt_count in
+      0) count+=" (none as a delta" ;;
+      1) count+=" (1 as a delta" ;;
+      *) count+=" ($rebuilt_count as deltas" ;;
     esac
+    [ "$delta_count" = "$rebuilt_count" ] || count+=", $delta_count delta files"
+    count+=")"
+    [ "$current_count" = 0 ] || count+=" and $current_count unchanged, listed"
     # Players download the zip, program and all.
     size="$zip_size to download"
+  else
+    what="a full patch to $target"
   fi
   if [ ${#added_names[@]} -gt 0 ]; then
     more=$(printf '%s, ' "${added_names[@]}")
     more=", and ${more%, }"
   fi
-  echo "patch: $folder.zip ($zip_size) and its folder: $program $version, $signed, $count ($size)$more"
+  echo "patch: $folder.zip ($zip_size) and its folder: $program $version, $signed, $what: $count ($size)$more"
 }
 
 parse_arguments "$@"
@@ -462,18 +475,15 @@ check_folder_name
 check_release
 check_archives
 check_added
-check_old_folder
+check_old_folders
 plan_archives
 note_leftovers
 start_stage
 copy_files
-write_sums "$stage/$base" NOTICES.txt "${shipped[@]}" ${added_names[@]+"${added_names[@]}"}
-listed=("$program" NOTICES.txt "${shipped[@]}" ${added_names[@]+"${added_names[@]}"})
-if [ "$from_given" = 1 ]; then
-  write_patchlist
-  add_sums "$stage/$base" PATCHLIST
-  listed+=(PATCHLIST)
-fi
+write_sums "$stage/$base" NOTICES.txt ${shipped[@]+"${shipped[@]}"} ${added_names[@]+"${added_names[@]}"}
+/usr/bin/python3 "$here/patch_plan.py" write "$plan" "$stage/$base" || exit 1
+add_sums "$stage/$base" PATCHLIST
+listed=("$program" NOTICES.txt ${shipped[@]+"${shipped[@]}"} ${added_names[@]+"${added_names[@]}"} PATCHLIST)
 sign_program
 make_zip "${listed[@]}"
 publish

@@ -9,20 +9,28 @@
     patch_zip.py check FOLDER               the same for an unpacked folder
     patch_zip.py unpack ZIP DEST            unpack into DEST, refusing members that would land
                                             outside it; prints the one folder's name
+    patch_zip.py bases FOLDER HPATCHZ SCRATCH LABEL BASE_FOLDER...
+                                            every PATCHLIST line of each version LABEL holds for
+                                            the copies in its BASE_FOLDER, and each of its deltas
+                                            rebuilds the listed archive from there (hpatchz,
+                                            into SCRATCH); prints a line per version
 
 A patch passes only if the installer would take it: SHA256SUMS lists exactly the other files,
-in the installer's line format, and a PATCHLIST, when there is one (a patch that ships deltas),
-reads as the installer reads it and agrees with the files beside it. Names are stored as UTF-8
-(Explorer reads them so). On a terminal each file's progress is shown on standard error;
+in the installer's line format, and a PATCHLIST, when there is one, reads as the installer reads
+it (patch_list.py) and agrees with the files beside it. Names are stored as UTF-8 (Explorer
+reads them so). On a terminal each file's progress is shown on standard error;
 otherwise only problems are printed, and check adds one line on standard output saying what a
 PATCHLIST holds.
 """
 import hashlib
 import os
+import subprocess
 import sys
 import zipfile
 import zlib
 
+import patch_list
+from patch_list import DELTA_SUFFIX, LINE_LIMIT, PATCHLIST, ends_with
 from windows_names import file_problem, key
 
 CHUNK = 4 << 20
@@ -123,141 +131,6 @@ def check_listed(files, read, digests):
     return problems
 
 
-# The patch list, read as the installer reads it: a format line, then per archive its name, the
-# size and SHA-256 it has once installed and, when it is rebuilt from the player's copy, that
-# copy's size and SHA-256 and the delta file's name. Blank and "#" lines are skipped; any other
-# line that is not one of the two forms makes the installer refuse the whole list.
-PATCHLIST = "PATCHLIST"
-FORMAT_LINE = "velnari-patch 1"
-DELTA_SUFFIX = ".delta"
-LARGEST_SIZE = (1 << 63) - 1
-# The installer reads no list of more lines, nor a line of more fields than six.
-LINE_LIMIT = 10000
-# What the installer's delta reader takes: HDiffPatch's compressed diff, uncompressed or zlib.
-DELTA_MAGIC = b"HDIFF13&"
-DELTA_COMPRESSION = (b"", b"zlib")
-
-
-def ends_with(name, suffix):
-    """Letter case aside, in ASCII only, as the installer tells archives and deltas apart."""
-    return len(name) > len(suffix) and name[-len(suffix):].lower() == suffix
-
-
-def size_field(text):
-    """A size as the installer spells it: decimal digits, no sign, no leading zero, not 0."""
-    if not (1 <= len(text) <= 19 and text.isascii() and text.isdigit() and text[0] != "0"):
-        return None
-    return int(text) if int(text) <= LARGEST_SIZE else None
-
-
-def digest_field(text):
-    return text.lower() if len(text) == 64 and all(c in "0123456789abcdefABCDEF" for c in text) else None
-
-
-def parse_line(text):
-    """(name, size, sha256, base size, base sha256, delta name), the last three None for an
-    archive shipped whole; ValueError says what is wrong."""
-    tabs = text.count("\t")
-    if tabs not in (2, 5):
-        raise ValueError("%d tab-separated fields, not 3 or 6" % (tabs + 1))
-    fields = text.split("\t")
-    name, size, digest = fields[0], size_field(fields[1]), digest_field(fields[2])
-    why = file_problem(name)
-    if why:
-        raise ValueError("the archive name %r %s" % (name, why))
-    if not ends_with(name, ".xp3"):
-        raise ValueError("the archive name %r does not end in .xp3" % name)
-    if size is None:
-        raise ValueError("the size %r is not a decimal number of bytes" % fields[1])
-    if digest is None:
-        raise ValueError("the SHA-256 %r is not 64 hex digits" % fields[2])
-    if len(fields) == 3:
-        return name, size, digest, None, None, None
-    base_size, base_digest, delta = size_field(fields[3]), digest_field(fields[4]), fields[5]
-    if base_size is None:
-        raise ValueError("the base size %r is not a decimal number of bytes" % fields[3])
-    if base_digest is None:
-        raise ValueError("the base SHA-256 %r is not 64 hex digits" % fields[4])
-    why = file_problem(delta)
-    if why:
-        raise ValueError("the delta name %r %s" % (delta, why))
-    if not ends_with(delta, DELTA_SUFFIX):
-        raise ValueError("the delta name %r does not end in %s" % (delta, DELTA_SUFFIX))
-    return name, size, digest, base_size, base_digest, delta
-
-
-def parse_patchlist(data):
-    """The lines of a PATCHLIST, in order; ValueError names the first line the installer refuses."""
-    if data.startswith(b"\xef\xbb\xbf"):
-        data = data[3:]
-    try:
-        text = data.decode("utf-8")
-    except UnicodeDecodeError:
-        raise ValueError("PATCHLIST is not UTF-8 text")
-    lines = [line[:-1] if line.endswith("\r") else line for line in text.split("\n")]
-    if lines[-1] == "" and len(lines) > 1:
-        lines.pop()
-    if len(lines) > LINE_LIMIT:
-        raise ValueError("PATCHLIST goes on past %d lines, which the installer refuses" % LINE_LIMIT)
-    if lines[0] != FORMAT_LINE:
-        later = lines[0].startswith("velnari-patch ") and (size_field(lines[0][14:]) or 0) > 1
-        raise ValueError("PATCHLIST line 1: %r, %s %r" % (
-            lines[0], "a later format than the installer's" if later else "not", FORMAT_LINE))
-    entries, seen = [], set()
-    for number, line in enumerate(lines[1:], 2):
-        if not line or line.startswith("#"):
-            continue
-        try:
-            entry = parse_line(line)
-        except ValueError as e:
-            raise ValueError("PATCHLIST line %d: %s" % (number, e))
-        for name in (entry[0], entry[5]):
-            if name is not None and key(name) in seen:
-                raise ValueError("PATCHLIST line %d: %s is named on an earlier line (letter case aside)" % (number, name))
-            if name is not None:
-                seen.add(key(name))
-        entries.append(entry)
-    return entries
-
-
-def read_varint(data, at):
-    """One of the delta header's numbers: 7 bits a byte, most significant first, the top bit set
-    on every byte but the last."""
-    value = 0
-    while True:
-        if at >= len(data) or value >> 57:
-            raise ValueError
-        byte = data[at]
-        value, at = value << 7 | byte & 0x7F, at + 1
-        if not byte & 0x80:
-            return value, at
-
-
-def delta_header(head, length):
-    """(rebuilt size, base size) a delta's header states; ValueError when the file is no delta
-    the installer reads, or its parts do not add up to its length (cut short or run on)."""
-    if not head.startswith(DELTA_MAGIC) or b"\0" not in head[len(DELTA_MAGIC):]:
-        raise ValueError("is not a delta made by hdiffz -s")
-    end = head.index(b"\0", len(DELTA_MAGIC))
-    compression = head[len(DELTA_MAGIC):end]
-    if compression not in DELTA_COMPRESSION:
-        raise ValueError("is compressed with %s; the installer reads only zlib or none" %
-                         compression.decode("ascii", "replace"))
-    numbers, at = [], end + 1
-    try:
-        for _ in range(11):
-            value, at = read_varint(head, at)
-            numbers.append(value)
-    except ValueError:
-        raise ValueError("has a damaged header")
-    # new size, old size, copy count, then four parts, each as (size, compressed size or 0)
-    parts = sum(packed or plain for plain, packed in zip(numbers[3::2], numbers[4::2]))
-    if at + parts != length:
-        raise ValueError("holds %d bytes where its header accounts for %d: it is cut short or damaged" %
-                         (length, at + parts))
-    return numbers[0], numbers[1]
-
-
 def check_patchlist(files, read, digests):
     """Problems of a patch's files ({name: size}) against its PATCHLIST, and a line saying what
     the list holds (None without one)."""
@@ -267,49 +140,189 @@ def check_patchlist(files, read, digests):
         return ["%s lies in the folder, but there is no PATCHLIST to say what it rebuilds" % n for n in deltas], None
     with read(PATCHLIST) as f:
         try:
-            entries = parse_patchlist(f.read())
+            plist = patch_list.parse(f.read())
         except ValueError as e:
             return [str(e)], None
     problems = []
     present = {key(n): n for n in files}
-    whole = {key(e[0]) for e in entries if e[5] is None}
-    rebuilt = {key(e[0]) for e in entries if e[5] is not None}
-    named_deltas = {key(e[5]) for e in entries if e[5] is not None}
-    for name, size, digest, base_size, base_digest, delta in entries:
-        if delta is None:
-            found = present.get(key(name))
+    for a in plist.archives:
+        if a.whole:
+            found = present.get(key(a.name))
             if found is None:
-                problems.append("PATCHLIST lists %s, which is not in the folder" % name)
-            elif files[found] != size:
-                problems.append("%s holds %d bytes, not the %d PATCHLIST lists" % (found, files[found], size))
-            elif digests(found) != digest:
+                problems.append("PATCHLIST lists %s, which is not in the folder" % a.name)
+            elif files[found] != a.size:
+                problems.append("%s holds %d bytes, not the %d PATCHLIST lists" % (found, files[found], a.size))
+            elif digests(found) != a.digest:
                 problems.append("%s does not match its SHA-256 in PATCHLIST" % found)
-            continue
-        found = present.get(key(delta))
-        if found is None:
-            problems.append("PATCHLIST lists the delta %s for %s, which is not in the folder" % (delta, name))
-            continue
-        with read(found) as f:
-            head = f.read(4096)
-        try:
-            new_size, old_size = delta_header(head, files[found])
-        except ValueError as e:
-            problems.append("%s %s" % (found, e))
-            continue
-        if new_size != size:
-            problems.append("%s rebuilds %d bytes, not the %d PATCHLIST lists for %s" % (found, new_size, size, name))
-        if old_size != base_size:
-            problems.append("%s is made from an archive of %d bytes, not the base of %d PATCHLIST lists for %s" %
-                            (found, old_size, base_size, name))
+        for delta in a.deltas():
+            problems += check_delta(a, delta, present.get(key(delta)), files, read)
+    listed = {key(a.name): a for a in plist.archives}
     for name in archives:
-        if key(name) in rebuilt:
-            problems.append("%s lies in the folder, though PATCHLIST rebuilds it from a delta" % name)
-        elif key(name) not in whole:
+        a = listed.get(key(name))
+        if a is None:
             problems.append("%s is not in PATCHLIST" % name)
-    problems += ["%s is not in PATCHLIST" % n for n in deltas if key(n) not in named_deltas]
-    count = len(entries)
-    summary = "PATCHLIST: %d archive%s, %d rebuilt from a delta" % (count, "" if count == 1 else "s", len(rebuilt))
-    return problems, summary
+        elif a.deltas():
+            problems.append("%s lies in the folder, though PATCHLIST rebuilds it from a delta" % name)
+        elif not a.whole:
+            problems.append("%s lies in the folder, though PATCHLIST lists it as current in every version it updates" % name)
+    named = {key(d) for a in plist.archives for d in a.deltas()}
+    problems += ["%s is not in PATCHLIST" % n for n in deltas if key(n) not in named]
+    return problems, describe(plist)
+
+
+def with_label(label):
+    return " (%s)" % label if label else ""
+
+
+def check_delta(archive, delta, found, files, read):
+    """Problems of one delta file against the lines that name it."""
+    if found is None:
+        return ["PATCHLIST lists the delta %s for %s, which is not in the folder" % (delta, archive.name)]
+    with read(found) as f:
+        head = f.read(4096)
+    try:
+        new_size, old_size = patch_list.delta_header(head, files[found])
+    except ValueError as e:
+        return ["%s %s" % (found, e)]
+    problems = []
+    if new_size != archive.size:
+        problems.append("%s rebuilds %d bytes, not the %d PATCHLIST lists for %s" % (found, new_size, archive.size, archive.name))
+    bases = [b for b in archive.bases if b.delta == delta]
+    for b in bases:
+        if old_size != b.size:
+            problems.append("%s is made from an archive of %d bytes, not the base of %d PATCHLIST lists for %s%s" %
+                            (found, old_size, b.size, archive.name, with_label(b.label)))
+    if len({(b.size, b.digest) for b in bases}) > 1:
+        problems.append("%s is named for different copies of %s (%s): one delta rebuilds from one copy only" %
+                        (found, archive.name, ", ".join(b.label for b in bases)))
+    return problems
+
+
+def describe(plist):
+    """What a patch list holds, in one line."""
+    count = len(plist.archives)
+    if plist.version == 1:
+        rebuilt = sum(1 for a in plist.archives if not a.whole)
+        return "PATCHLIST: %d archive%s, %d rebuilt from a delta" % (count, "" if count == 1 else "s", rebuilt)
+    whole = sum(1 for a in plist.archives if a.whole)
+    rebuilt = sum(1 for a in plist.archives if a.deltas())
+    deltas = sum(len(a.deltas()) for a in plist.archives)
+    current = count - whole - rebuilt
+    updates = plist.updates()
+    parts = ["%d whole" % whole]
+    if rebuilt:
+        parts.append("%d rebuilt from %d delta%s" % (rebuilt, deltas, "" if deltas == 1 else "s"))
+    if current:
+        parts.append("%d current already" % current)
+    what = ("updates %s to %s" % (", ".join(updates), plist.target)) if updates else "brings %s" % plist.target
+    return "PATCHLIST: %s; %d archive%s (%s)" % (what, count, "" if count == 1 else "s", ", ".join(parts))
+
+
+def prove_bases(folder, hpatchz, scratch, given):
+    """Problems of a patch folder against the base folders given (label, folder): every line of a
+    version holds for that folder's copy, every delta of it rebuilds the listed archive from
+    it, and every archive not shipped whole is one players of that version can get. Prints a
+    line per base."""
+    try:
+        with open(os.path.join(folder, PATCHLIST), "rb") as f:
+            plist = patch_list.parse(f.read())
+    except (OSError, ValueError) as e:
+        return ["the bases cannot be checked: %s" % e]
+    problems = []
+    present = {key(e.name): e.name for e in os.scandir(folder)}
+    proven = {}  # (delta, base digest): the problem rebuilding it gave, or None
+    for label, base in given:
+        if plist.version == 2 and label not in plist.updates():
+            problems.append("--from %s=%s: PATCHLIST names no version %s (it updates %s)" %
+                            (label, base, label, ", ".join(plist.updates()) or "none"))
+            continue
+        copies, clashes = {}, []
+        for entry in sorted(os.scandir(base), key=lambda e: e.name):
+            if ends_with(entry.name, ".xp3") and entry.is_file():
+                if key(entry.name) in copies:
+                    clashes.append("%s holds %s and %s, which Windows takes for one archive" %
+                                   (base, copies[key(entry.name)], entry.name))
+                copies.setdefault(key(entry.name), entry.name)
+        problems += clashes
+        before, rebuilt = len(problems), 0
+        for a in plist.archives:
+            line = next((b for b in a.bases if plist.version == 1 or b.label == label), None)
+            copy = copies.pop(key(a.name), None)
+            path = os.path.join(base, copy) if copy else None
+            if line is None:
+                if a.whole:
+                    continue
+                if path is None or (os.path.getsize(path), file_digest(path)) != (a.size, a.digest):
+                    problems.append("%s: PATCHLIST has no line of %s for %s and does not ship it whole, but %s %s: "
+                                    "the installer refuses players of %s" % (base, label, a.name, base,
+                                    "holds no " + a.name if path is None else "holds another " + copy, label))
+                continue
+            if path is None:
+                problems.append("%s holds no %s, which PATCHLIST lists for %s" % (base, a.name, label or "its base"))
+                continue
+            if (os.path.getsize(path), file_digest(path)) != (line.size, line.digest):
+                claim = " as current already" if line.delta is None and not a.whole else ""
+                problems.append("%s is not the copy PATCHLIST lists for %s%s (%d bytes, SHA-256 %s...)" %
+                                (path, label or "its base", claim, line.size, line.digest[:16]))
+                continue
+            if line.delta is None:
+                continue
+            proof = (key(line.delta), line.digest)
+            if proof not in proven:
+                delta = os.path.join(folder, present.get(key(line.delta), line.delta))
+                if not header_fits(delta, a, line):
+                    # Named above already; nor is a delta rebuilt to a size its lines do not give.
+                    proven[proof] = "%s is not rebuilt from %s: its header does not fit its line" % (line.delta, path)
+                else:
+                    proven[proof] = rebuild(delta, path, hpatchz, scratch, a)
+            if proven[proof]:
+                problems.append(proven[proof])
+            else:
+                rebuilt += 1
+        if len(problems) == before:
+            print("  from %s (%s): every line holds for its copies; %d delta%s rebuilt%s" % (
+                label, base, rebuilt, "" if rebuilt == 1 else "s", " byte-identical" if rebuilt else ""))
+        if copies:
+            print("  %s also holds %s, which PATCHLIST does not list: the patch leaves players' copies as they are" %
+                  (base, ", ".join(sorted(copies.values()))))
+    return problems
+
+
+def header_fits(delta, archive, line):
+    try:
+        with open(delta, "rb") as f:
+            head = f.read(4096)
+        return patch_list.delta_header(head, os.path.getsize(delta)) == (archive.size, line.size)
+    except (OSError, ValueError):
+        return False
+
+
+def file_digest(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as src:
+        while chunk := src.read(CHUNK):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+def rebuild(delta, base, hpatchz, scratch, archive):
+    """None when the delta rebuilds the archive's listed bytes from base, else why not."""
+    out = os.path.join(scratch, "rebuilt.xp3")
+    if os.path.lexists(out):
+        os.remove(out)
+    progress("  rebuilding %s from %s" % (archive.name, base))
+    try:
+        done = subprocess.run([hpatchz, "-s-64m", os.path.abspath(base), os.path.abspath(delta), out],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+        if done.returncode != 0:
+            last = [l for l in done.stdout.splitlines() if l.strip()][-1:] or ["exit code %d" % done.returncode]
+            return "%s does not rebuild %s from %s: hpatchz says %s" % (os.path.basename(delta), archive.name, base, last[0])
+        if (os.path.getsize(out), file_digest(out)) != (archive.size, archive.digest):
+            return "%s rebuilds from %s another %s than PATCHLIST lists" % (os.path.basename(delta), base, archive.name)
+        return None
+    finally:
+        if os.path.lexists(out):
+            os.remove(out)
 
 
 def verify(target, base, sums_file=None):
@@ -381,6 +394,12 @@ def main(argv):
             make(args[0], args[1].rstrip("/"), args[2:])
         elif command in ("verify", "check") and len(args) in ((2, 3) if command == "verify" else (1,)):
             problems = verify(*args) if command == "verify" else check(args[0])
+            for p in problems:
+                print(p, file=sys.stderr)
+            return 1 if problems else 0
+        elif command == "bases" and len(args) >= 5 and len(args) % 2 == 1:
+            given = list(zip(args[3::2], args[4::2]))
+            problems = prove_bases(args[0], args[1], args[2], given)
             for p in problems:
                 print(p, file=sys.stderr)
             return 1 if problems else 0
