@@ -37,11 +37,19 @@ with open(work + "/patch-full", "w") as f:
         f.write("a%d.xp3\t3000\t%s\t1000\t%s\td%d.delta\n" % (i, zeros, zeros, i))
 PY
 
-sources="install/checksum_list.cpp install/patch_list.cpp install/install_math.cpp core/utf8.cpp"
 compile() { # tree output
-    local extra=""
-    [ -f "$1/install/file_names.cpp" ] && extra="$1/install/file_names.cpp"
-    ${CXX:-clang++} -std=c++17 -O2 -DNDEBUG -I"$1" bench/list_bench.cpp $(printf "$1/%s " $sources) $extra -o "$2"
+    # An older tree keeps the readers in install/; the bench includes them from patch/.
+    local dir=patch
+    if [ ! -d "$1/patch" ]; then
+        dir=install
+        mkdir "$1/patch"
+        for h in checksum_list patch_list; do echo "#include \"install/$h.h\"" > "$1/patch/$h.h"; done
+    fi
+    local sources="$1/$dir/checksum_list.cpp $1/$dir/patch_list.cpp $1/core/utf8.cpp"
+    [ -f "$1/$dir/file_names.cpp" ] && sources="$sources $1/$dir/file_names.cpp"
+    # Where isArchiveName lived then.
+    [ "$dir" = install ] && sources="$sources $1/install/install_math.cpp"
+    ${CXX:-clang++} -std=c++17 -O2 -DNDEBUG -I"$1" bench/list_bench.cpp $sources -o "$2"
 }
 compile . "$work/new"
 old=""

@@ -8,7 +8,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
-#include "install/patch_plan.h"
+#include "patch/patch_plan.h"
 #include "install/piece_thread_win32.h"
 #include "install/sha256.h"
 

@@ -3,9 +3,9 @@
 
 #include "core/app_state.h"
 #include "install/install.h"
-#include "install/file_names.h"
+#include "patch/file_names.h"
 #include "install/install_math.h"
-#include "install/patch_plan.h"
+#include "patch/patch_plan.h"
 
 int64_t fileSizeOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;

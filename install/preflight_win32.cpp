@@ -6,11 +6,11 @@
 
 #include "core/app_state.h"
 #include "core/log.h"
-#include "install/checksum_list.h"
+#include "patch/checksum_list.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
-#include "install/patch_plan.h"
+#include "patch/patch_plan.h"
 #include "install/sha256.h"
 #include "location/location.h"
 #include "render/strings.h"

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "core/utf8.h"
-#include "install/checksum_list.h"
-#include "install/file_names.h"
-#include "install/install_math.h"
-#include "install/patch_list.h"
-#include "install/patch_plan.h"
+#include "patch/checksum_list.h"
+#include "patch/file_names.h"
+#include "patch/patch_list.h"
+#include "patch/patch_plan.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "install/checksum_list.h"
-#include "install/patch_list.h"
+#include "patch/checksum_list.h"
+#include "patch/patch_list.h"
 #include "tests/native/known_digests.h"
 
 namespace {

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "install/checksum_list.h"
-#include "install/patch_plan.h"
+#include "patch/checksum_list.h"
+#include "install/install_math.h"
+#include "patch/patch_plan.h"
 #include "tests/native/known_digests.h"
 
 namespace {

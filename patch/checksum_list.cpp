@@ -1,12 +1,12 @@
-#include "install/checksum_list.h"
+#include "patch/checksum_list.h"
 
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/utf8.h"
-#include "install/install_math.h"
-#include "install/patch_list.h"
+#include "patch/file_names.h"
+#include "patch/patch_list.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include "install/patch_list.h"
+#include "patch/patch_list.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 #include "core/utf8.h"
-#include "install/checksum_list.h"
-#include "install/file_names.h"
-#include "install/install_math.h"
+#include "patch/checksum_list.h"
+#include "patch/file_names.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "install/patch_plan.h"
+#include "patch/patch_plan.h"
 
 #include <unordered_map>
 
-#include "install/checksum_list.h"
-#include "install/file_names.h"
-#include "install/install_math.h"
+#include "patch/checksum_list.h"
+#include "patch/file_names.h"
 
 namespace {
 
@@ -105,12 +104,6 @@ void planPatchLeniently(const PatchList* list, std::vector<PayloadFile>& archive
         entry.size = file.size;
         archives.push_back(entry);
     }
-}
-
-int64_t patchTotalBytes(const std::vector<PayloadFile>& files) {
-    int64_t total = 0;
-    for (const PayloadFile& file : files) total = addBytes(total, file.size);
-    return total;
 }
 
 bool installedCopyNeedsHash(const PayloadFile& file, int64_t installedSize) {

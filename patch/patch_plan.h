@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/payload_file.h"
-#include "install/patch_list.h"
+#include "patch/patch_list.h"
 
 // A *.delta file beside the installer.
 struct DeltaFile {
@@ -34,8 +34,6 @@ PatchMatch planPatch(const PatchList* list, std::vector<PayloadFile>& archives, 
 // the list does not account for is still counted (at its own size), so that Install can be
 // clicked and its checks say what is wrong.
 void planPatchLeniently(const PatchList* list, std::vector<PayloadFile>& archives, const std::vector<DeltaFile>& deltas);
-
-int64_t patchTotalBytes(const std::vector<PayloadFile>& files);
 
 // What the game's copy of an archive is, found before anything is written.
 enum class InstalledCopy {
