@@ -1,14 +1,15 @@
-// The step before anything is written: the game's own copy of each archive is read and hashed
-// where its size says it may be the archive this patch installs (left alone then) or the one a
-// delta was made from (which must be exactly that, or nothing is written at all), and each delta
-// file is hashed against SHA256SUMS. Progress and cancel as in the copy.
+// The step before anything is written: the game's own copy of every listed archive is read and
+// hashed where its size says it may be the archive this patch installs (left alone then) or a
+// version the patch knows, and judged; one archive the patch has no way to bring to its version
+// refuses the whole install, with every archive's verdict in the log. Then the delta file each
+// rebuild takes is hashed against SHA256SUMS. Progress and cancel as in the copy.
 #include <windows.h>
 
 #include "core/log.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
-#include "patch/patch_plan.h"
+#include "patch/archive_verdict.h"
 #include "install/piece_thread_win32.h"
 #include "install/sha256.h"
 
@@ -87,6 +88,15 @@ void fail(InstallJob& job, const char* key, const std::wstring& detail) {
     job.errorDetail = detail;
 }
 
+// The delta files a rebuild of this copy could take: the ones of the versions of its size.
+int64_t deltaBytesToHash(const PayloadFile& file, int64_t installedSize) {
+    int64_t most = 0;
+    for (const PayloadBase& base : file.bases)
+        if (base.size == installedSize && !base.deltaName.empty() && !base.deltaSha256.empty() && base.deltaSize > most)
+            most = base.deltaSize;
+    return most;
+}
+
 }  // namespace
 
 bool checkInstalledCopies(InstallJob& job) {
@@ -95,18 +105,53 @@ bool checkInstalledCopies(InstallJob& job) {
     for (size_t i = 0; i < job.files.size(); ++i) {
         const PayloadFile& file = job.files[i];
         installed[i] = fileSizeOf(payloadTargetPath(job, file));
-        if (installedCopyNeedsHash(file, installed[i])) total = addBytes(total, installed[i]);
-        if (file.delta && !file.deltaSha256.empty()) total = addBytes(total, file.deltaSize);
+        if (verdictNeedsHash(file, installed[i])) total = addBytes(total, installed[i]);
+        total = addBytes(total, deltaBytesToHash(file, installed[i]));
     }
     job.checkTotalBytes.store(total, std::memory_order_relaxed);
     int64_t before = 0;
+    // Every archive is judged, so that the log tells all that stands in the way at once.
+    std::vector<ArchiveVerdict> verdicts(job.files.size());
+    int refusing = -1;
+    for (size_t i = 0; i < job.files.size(); ++i) {
+        const PayloadFile& file = job.files[i];
+        std::string digest;
+        DWORD error = 0;
+        const std::wstring path = payloadTargetPath(job, file);
+        if (verdictNeedsHash(file, installed[i])) {
+            HashOutcome outcome = hashWholeFile(job, path, installed[i], before, digest, error);
+            if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
+            if (outcome == HashOutcome::failed) {
+                logLine(L"check: cannot read %s (%lu)", path.c_str(), (unsigned long)error);
+                return fail(job, errorKeyFor(error), errorCodeDetail(error)), false;
+            }
+            before = addBytes(before, installed[i]);
+        }
+        verdicts[i] = judgeArchive(file, installed[i], digest);
+        logLine(L"verdict %s: %s", file.name.c_str(), verdictText(file, verdicts[i]).c_str());
+        if (refusing < 0 && verdictRefuses(verdicts[i])) refusing = (int)i;
+    }
+    if (refusing >= 0) {
+        const PayloadFile& file = job.files[(size_t)refusing];
+        return fail(job, verdictErrorKey(verdicts[(size_t)refusing]), verdictDetail(file.name, job.targetVersion, job.updates)), false;
+    }
+    // What the delta files really take to hash, now that the verdicts chose them.
+    int64_t checked = before;
+    for (size_t i = 0; i < job.files.size(); ++i) {
+        if (verdicts[i].verdict != Verdict::fromBase) continue;
+        const PayloadBase& base = job.files[i].bases[(size_t)verdicts[i].base];
+        if (!base.deltaSha256.empty()) checked = addBytes(checked, base.deltaSize);
+    }
+    job.checkTotalBytes.store(checked, std::memory_order_relaxed);
     int64_t writeTotal = 0;
     for (size_t i = 0; i < job.files.size(); ++i) {
         PayloadFile& file = job.files[i];
-        std::string digest;
-        DWORD error = 0;
-        // The download first: a damaged delta is the patch's fault, whatever the game holds.
+        takeVerdict(file, verdicts[i]);
+        if (file.current) continue;
+        // A damaged download is the patch's fault, whatever the game holds.
         if (file.delta && !file.deltaSha256.empty()) {
+            std::string digest;
+            DWORD error = 0;
             HashOutcome outcome = hashWholeFile(job, file.fullPath, file.deltaSize, before, digest, error);
             if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
             if (outcome == HashOutcome::failed) return fail(job, "errRead", file.fullPath), false;
@@ -115,39 +160,8 @@ bool checkInstalledCopies(InstallJob& job) {
                 return fail(job, "errCorrupt", file.deltaName), false;
             }
             before = addBytes(before, file.deltaSize);
-            digest.clear();
         }
-        const std::wstring target = payloadTargetPath(job, file);
-        if (installedCopyNeedsHash(file, installed[i])) {
-            HashOutcome outcome = hashWholeFile(job, target, installed[i], before, digest, error);
-            if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
-            if (outcome == HashOutcome::failed) {
-                logLine(L"check: cannot read %s (%lu)", target.c_str(), (unsigned long)error);
-                return fail(job, errorKeyFor(error), errorCodeDetail(error)), false;
-            }
-            before = addBytes(before, installed[i]);
-        }
-        switch (judgeInstalledCopy(file, installed[i], digest)) {
-        case InstalledCopy::current:
-            file.current = true;
-            logLine(L"current %s", file.name.c_str());
-            break;
-        case InstalledCopy::wrongBase:
-            if (installed[i] < 0)
-                logLine(L"base check: %s is not in the game folder", file.name.c_str());
-            else
-                logLine(L"base check: %s (%lld bytes) is not the archive %s was made from", file.name.c_str(),
-                        (long long)installed[i], file.deltaName.c_str());
-            return fail(job, "errBase", file.name), false;
-        case InstalledCopy::repair:
-            file.repair = true;
-            logLine(L"damaged %s", file.name.c_str());
-            writeTotal += file.size;
-            break;
-        case InstalledCopy::write:
-            writeTotal = addBytes(writeTotal, file.size);
-            break;
-        }
+        writeTotal = addBytes(writeTotal, file.size);
     }
     job.writeTotalBytes.store(writeTotal, std::memory_order_relaxed);
     return true;

@@ -16,6 +16,9 @@ struct InstallJob {
     std::vector<PayloadFile> files;
     int64_t totalBytes = 0;
     std::wstring target;
+    // The versions the patch brings and updates, for what a refusal tells.
+    std::string targetVersion;
+    std::vector<std::string> updates;
     // Written only by the worker; single 64-bit stores so the UI thread never sees a torn value.
     // First the game's own archives are checked (phase 0: what is read of them, against what
     // there is to read), then the archives are written (phase 1: bytes written, against the

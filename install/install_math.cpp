@@ -82,6 +82,11 @@ JobProgress jobProgress(const InstallJob& job) {
 
 int64_t patchTotalBytes(const std::vector<PayloadFile>& files) {
     int64_t total = 0;
-    for (const PayloadFile& file : files) total = addBytes(total, file.size);
+    for (const PayloadFile& file : files) {
+        // An archive left out of the download is never written: its copy must be current.
+        bool written = file.whole;
+        for (const PayloadBase& base : file.bases) written = written || !base.deltaName.empty();
+        if (written) total = addBytes(total, file.size);
+    }
     return total;
 }

@@ -59,5 +59,6 @@ constexpr int64_t largestDiskBytes = (int64_t)1 << 56;
 // for a patch larger than any disk, whether the free space is known or not.
 bool spaceSuffices(int64_t freeBytes, int64_t patchBytes);
 
-// The sizes of the patch's archives, added without overflow.
+// The sizes of the patch's archives that an install may write (not one left out of the download,
+// which must be current already), added without overflow.
 int64_t patchTotalBytes(const std::vector<PayloadFile>& files);

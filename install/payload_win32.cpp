@@ -38,6 +38,8 @@ Payload scanPayload(const std::wstring& folder) {
     if (listFile.present && !listFile.error) list = parsePatchList(listFile.bytes);
     const bool usable = listFile.present && !listFile.error && !list.badLine;
     planPatchLeniently(usable ? &list : nullptr, payload.files, scanDeltaFiles(folder));
+    payload.target = list.target;
+    payload.updates = list.updates;
     payload.totalBytes = patchTotalBytes(payload.files);
     return payload;
 }
