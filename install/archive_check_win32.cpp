@@ -2,10 +2,13 @@
 // hashed where its size says it may be the archive this patch installs (left alone then) or a
 // version the patch knows, and judged; one archive the patch has no way to bring to its version
 // refuses the whole install, with every archive's verdict in the log. Then the delta file each
-// rebuild takes is hashed against SHA256SUMS. Progress and cancel as in the copy.
+// rebuild takes is hashed against SHA256SUMS. Progress and cancel as in the copy. The game's
+// copies are opened once, in the held game folder; a base stays open for its rebuild, so the
+// bytes checked are the bytes the rebuild reads.
 #include <windows.h>
 
 #include "core/log.h"
+#include "install/game_folder_win32.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
@@ -22,22 +25,22 @@ constexpr DWORD cancelReadWaitMs = 1000;
 
 enum class HashOutcome { ok, cancelled, failed };
 
-// SHA-256 of the whole file, read by the reader while the chunk before is hashed. Fails when the
-// file cannot be read or its length is not `size` (it changed since it was looked at).
-HashOutcome hashWholeFile(InstallJob& job, const std::wstring& path, int64_t size, int64_t before,
-                          std::string& digest, DWORD& error) {
+// SHA-256 of the whole file from its start, read by the reader while the chunk before is hashed.
+// Fails when the file cannot be read or its length is not `size` (it changed since it was looked
+// at). stuck: a read that never came back still has the handle, which must then stay open.
+HashOutcome hashWholeFile(InstallJob& job, HANDLE file, int64_t size, int64_t before, std::string& digest,
+                          DWORD& error, bool& stuck) {
     error = 0;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
+    stuck = false;
+    LARGE_INTEGER start = {};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+        error = GetLastError() ? GetLastError() : ERROR_SEEK;
         return HashOutcome::failed;
     }
     Sha256 hash;
     sha256Begin(hash);
     ReadChunks* chunks = allocReadChunks(file, chunkSize);
     PieceThread* reader = startPieceThread();
-    bool stuck = false;
     HashOutcome outcome = HashOutcome::failed;
     int64_t done = 0;
     int current = 0;
@@ -77,7 +80,6 @@ HashOutcome hashWholeFile(InstallJob& job, const std::wstring& path, int64_t siz
     if (!stuck) {
         stopPieceThread(reader);
         freeReadChunks(chunks);
-        CloseHandle(file);
     }
     if (outcome == HashOutcome::failed && !error) error = ERROR_HANDLE_EOF;
     return outcome;
@@ -100,11 +102,20 @@ int64_t deltaBytesToHash(const PayloadFile& file, int64_t installedSize) {
 }  // namespace
 
 bool checkInstalledCopies(InstallJob& job) {
+    GameFolder& folder = jobFolder(job);
     std::vector<int64_t> installed(job.files.size(), -1);
+    std::vector<HANDLE> copies(job.files.size(), INVALID_HANDLE_VALUE);
+    std::vector<DWORD> openErrors(job.files.size(), 0);
     int64_t total = 0;
     for (size_t i = 0; i < job.files.size(); ++i) {
         const PayloadFile& file = job.files[i];
-        installed[i] = fileSizeOf(payloadTargetPath(job, file));
+        // Absent, a link, or not readable: no copy of the game's to keep or to rebuild from.
+        copies[i] = gameArchive(folder, file.name, openErrors[i]);
+        LARGE_INTEGER size;
+        if (copies[i] != INVALID_HANDLE_VALUE && GetFileSizeEx(copies[i], &size)) installed[i] = size.QuadPart;
+        if (openErrors[i] && openErrors[i] != ERROR_FILE_NOT_FOUND)
+            logLine(L"check: %s is not a file of the game folder that can be read (%lu)", file.name.c_str(),
+                    (unsigned long)openErrors[i]);
         if (verdictNeedsHash(file, installed[i])) total = addBytes(total, installed[i]);
         total = addBytes(total, deltaBytesToHash(file, installed[i]));
     }
@@ -117,23 +128,32 @@ bool checkInstalledCopies(InstallJob& job) {
         const PayloadFile& file = job.files[i];
         std::string digest;
         DWORD error = 0;
-        const std::wstring path = payloadTargetPath(job, file);
+        bool stuck = false;
+        // A copy that is there but cannot be read (another program holds it) is no verdict on
+        // its version, and an archive that ships no whole copy has no way round it.
+        const DWORD openError = openErrors[i];
+        if (!file.whole && openError && openError != ERROR_FILE_NOT_FOUND && openError != notAFolderFile)
+            return fail(job, errorKeyFor(openError), errorCodeDetail(openError)), false;
         if (verdictNeedsHash(file, installed[i])) {
-            HashOutcome outcome = hashWholeFile(job, path, installed[i], before, digest, error);
+            HashOutcome outcome = hashWholeFile(job, copies[i], installed[i], before, digest, error, stuck);
+            if (stuck) abandonGameArchive(folder, file.name);
             if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
             if (outcome == HashOutcome::failed) {
-                logLine(L"check: cannot read %s (%lu)", path.c_str(), (unsigned long)error);
+                logLine(L"check: cannot read %s (%lu)", payloadTargetPath(job, file).c_str(), (unsigned long)error);
                 return fail(job, errorKeyFor(error), errorCodeDetail(error)), false;
             }
             before = addBytes(before, installed[i]);
         }
         verdicts[i] = judgeArchive(file, installed[i], digest);
+        // Only a base to rebuild from stays open, for the rebuild; the others are let go at once.
+        if (verdicts[i].verdict != Verdict::fromBase) releaseGameArchive(folder, file.name);
         logLine(L"verdict %s: %s", file.name.c_str(), verdictText(file, verdicts[i]).c_str());
         if (refusing < 0 && verdictRefuses(verdicts[i])) refusing = (int)i;
     }
     if (refusing >= 0) {
         const PayloadFile& file = job.files[(size_t)refusing];
-        return fail(job, verdictErrorKey(verdicts[(size_t)refusing]), verdictDetail(file.name, job.targetVersion, job.updates)), false;
+        return fail(job, verdictErrorKey(verdicts[(size_t)refusing]), verdictDetail(file.name, job.targetVersion, job.updates)),
+               false;
     }
     // What the delta files really take to hash, now that the verdicts chose them.
     int64_t checked = before;
@@ -152,7 +172,13 @@ bool checkInstalledCopies(InstallJob& job) {
         if (file.delta && !file.deltaSha256.empty()) {
             std::string digest;
             DWORD error = 0;
-            HashOutcome outcome = hashWholeFile(job, file.fullPath, file.deltaSize, before, digest, error);
+            bool stuck = false;
+            HANDLE delta = CreateFileW(file.fullPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+            HashOutcome outcome = delta == INVALID_HANDLE_VALUE
+                                      ? HashOutcome::failed
+                                      : hashWholeFile(job, delta, file.deltaSize, before, digest, error, stuck);
+            if (delta != INVALID_HANDLE_VALUE && !stuck) CloseHandle(delta);
             if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
             if (outcome == HashOutcome::failed) return fail(job, "errRead", file.fullPath), false;
             if (digest != file.deltaSha256) {

@@ -78,18 +78,22 @@ struct Preflight {
     std::string key;      // the message key of a refusal; empty when ready or for NoTarget
     std::wstring detail;
 };
+struct GameFolder;
 // Removes what a killed install of this payload left in the folder (each archive's temporary
-// file, nothing else), before the space check counts it; failures are ignored, each removal
-// logged.
-void removeLeftovers(const Payload& payload, const std::wstring& folder);
+// file, nothing else), before the space check counts it; only a plain file of the folder with
+// no other name goes. Each removal, and each file left because it is something else, is logged.
+void removeLeftovers(const Payload& payload, GameFolder& folder);
 // For a program make_patch.sh sealed and signed: its signature still covers it and the list
 // beside it (SHA256SUMS, or SHA256SUMS.txt) is the one it was signed with. A program without a
 // seal passes, and the log says the patch is not vouched for. False with the refusal in check.
 bool checkPatchSeal(Preflight& check, const ListFile& sums);
 // Runs the checks for app.gamePath and the payload; refreshes the disk figures on the way.
-// With a SHA256SUMS beside the installer, gives each archive of app.payload its digest.
+// With a SHA256SUMS beside the installer, gives each archive of app.payload its digest. Once the
+// checks that choose the folder have passed, the folder is opened and held: the remaining checks
+// look at it, and a ready verdict keeps it for beginInstall.
 Preflight checkInstall();
-// Creates the job for the payload and app.gamePath and starts its worker.
+// Creates the job for the payload and app.gamePath, hands it the folder the checks held, and
+// starts its worker.
 void beginInstall();
 
 // Restarts the program with administrator rights for the current folder, language and mute
@@ -102,26 +106,29 @@ struct Relaunch {
 Relaunch relaunchElevated();
 
 // Worker side. An install is all or nothing: every archive is written to its temp file and
-// checked first; only then do the temps replace the archives, one short move each.
+// checked first; only then do the temps replace the archives, one short move each. Everything in
+// the game folder goes through the job's held folder (install/game_folder_win32.h); these paths
+// only name files for the log and the tests.
 std::wstring payloadTargetPath(const InstallJob& job, const PayloadFile& file);
 // Before anything is written: each archive's copy in the game folder is hashed where it may be
 // current already (then marked so) or is a delta's base (which must match), and each delta file
 // against SHA256SUMS. False with the job's error key (errBase: the game's archive is not the one
 // a delta updates; errCorrupt: a damaged delta file; cancel) and nothing written.
 bool checkInstalledCopies(InstallJob& job);
-// A delta's archive rebuilt from the game's copy into the temp file, flushed, its length and
-// SHA-256 checked, as writePayloadTemp does for a whole one.
+// The two sources of the one archive writer (install/archive_writer_win32.h). Each leaves the
+// archive's temp file written, flushed, its length and SHA-256 checked, and held open for its
+// move; false with the job's error key and detail set and no temp file left.
+// A delta's archive rebuilt from the game's copy (the one its check read).
 bool writeDeltaTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBefore);
 std::wstring payloadTempPath(const InstallJob& job, const PayloadFile& file);
-// The archive's temp file written, flushed, its length and (with a digest) its SHA-256 checked.
-// False with the job's error key and detail set and no temp file left.
+// The archive shipped whole, copied; its digest checked when a list gives one.
 bool writePayloadTemp(InstallJob& job, const PayloadFile& file, int64_t bytesBefore);
 // False (key errInUse and the like) when an archive of the job is held so that its move would fail.
 bool targetsReplaceable(InstallJob& job);
-// The temp file replaces the archive, whose size is then checked. On failure the old archive
-// stays and the temp is removed.
+// The held temp file replaces the archive, whose size is then checked. On failure the old
+// archive stays and the temp is removed.
 bool movePayloadTemp(InstallJob& job, const PayloadFile& file);
-void removePayloadTemp(const InstallJob& job, const PayloadFile& file);
+void removePayloadTemp(InstallJob& job, const PayloadFile& file);
 // One archive on its own: written, then moved.
 bool copyPayloadFile(InstallJob& job, const PayloadFile& file, int64_t bytesBefore);
 void installWorker(InstallJob& job);

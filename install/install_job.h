@@ -19,6 +19,9 @@ struct InstallJob {
     // The versions the patch brings and updates, for what a refusal tells.
     std::string targetVersion;
     std::vector<std::string> updates;
+    // The game folder as the install holds it (a GameFolder, Win32 side): handed over by the checks
+    // before the install, used and let go by the worker alone.
+    void* folder = nullptr;
     // Written only by the worker; single 64-bit stores so the UI thread never sees a torn value.
     // First the game's own archives are checked (phase 0: what is read of them, against what
     // there is to read), then the archives are written (phase 1: bytes written, against the

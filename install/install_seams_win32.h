@@ -1,6 +1,7 @@
 // Points where the Win32 install tests step in to provoke what a real machine does only
 // rarely: a temp file whose length comes out wrong, a target changed right after the move,
-// a declined elevation prompt. The program never changes them.
+// a file planted in the game folder or a temp tampered with at a given step, a declined
+// elevation prompt. The program never changes them.
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
@@ -10,6 +11,9 @@
 struct InstallSeams {
     // Called with the temp file's handle once it is flushed, before its length is checked.
     void (*afterFlush)(HANDLE temp) = nullptr;
+    // Called with the temp file's path just before it is made, and just before it is moved.
+    void (*beforeTemp)(const std::wstring& temp) = nullptr;
+    void (*beforeMove)(const std::wstring& temp) = nullptr;
     // Called with the target's path once the temp file has replaced it, before its size is read.
     void (*afterMove)(const std::wstring& dest) = nullptr;
     // Writes a piece of the temp file.

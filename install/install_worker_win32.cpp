@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "install/game_folder_win32.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
@@ -29,6 +30,8 @@ bool cancelled(InstallJob& job) {
 }  // namespace
 
 void installWorker(InstallJob& job) {
+    // Everything below happens in this folder, held since the checks before the install chose it.
+    jobFolder(job);
     // The game's own archives are looked at first: a delta's base that is not the one it was made
     // from refuses the whole install before anything is written.
     bool failed = cancelled(job) || !checkInstalledCopies(job);
@@ -49,7 +52,8 @@ void installWorker(InstallJob& job) {
         before = addBytes(before, file.size);
     }
     // Up to here the game's archives are all as they were: a cancel that came during the last
-    // flush, or an archive another program holds, still leaves them so.
+    // flush, or an archive another program holds, still leaves them so. Each temp is still open,
+    // shared with nobody, and moves by that handle: what replaces an archive is what was checked.
     if (!failed) failed = cancelled(job) || !targetsReplaceable(job);
     for (size_t i = 0; !failed && i < job.files.size(); ++i) {
         if (!withTemp[i]) continue;
@@ -64,10 +68,12 @@ void installWorker(InstallJob& job) {
         for (size_t i = 0; i < job.files.size(); ++i)
             if (withTemp[i]) removePayloadTemp(job, job.files[i]);
         logLine(L"install failed: %S %s", job.errorKey.c_str(), job.errorDetail.c_str());
+        closeJobFolder(job);
         // The result goes last: the UI thread reads the key and detail once it sees it.
         job.result.exchange(job.errorKey == "cancel" ? InstallCancelled : InstallFailed);
         return;
     }
+    closeJobFolder(job);
     job.bytesDone.store(job.writeTotalBytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     job.result.exchange(InstallSucceeded);
@@ -78,6 +84,7 @@ void startInstallWorker(InstallJob& job) {
     if (!thread) {
         // Without a worker the job would stay "running" for ever; report it like a failed copy.
         DWORD code = GetLastError();
+        closeJobFolder(job);
         job.errorKey = "errGeneric";
         job.errorDetail = errorCodeDetail(code);
         logLine(L"install failed: %S %s", job.errorKey.c_str(), job.errorDetail.c_str());

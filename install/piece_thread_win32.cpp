@@ -4,8 +4,6 @@
 // window brings in many.
 #include "install/piece_thread_win32.h"
 
-#include "install/install_seams_win32.h"
-
 namespace {
 
 // How often a wait for a piece looks at the cancel flag.
@@ -34,18 +32,6 @@ void runHash(void* request) {
     if (piece.hash) sha256Add(*piece.hash, piece.data, piece.size);
 }
 
-void runFlush(void* request) {
-    FlushRequest* flush = (FlushRequest*)request;
-    if (installSeams.flushFileBuffers(flush->file))
-        flush->error = 0;
-    else
-        flush->error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-    if (flush->state.exchange(2) == 1) {
-        CloseHandle(flush->file);
-        delete flush;
-    }
-}
-
 void begin(PieceThread& helper, void (*work)(void*), void* request) {
     helper.work = work;
     helper.request = request;
@@ -68,13 +54,6 @@ PieceThread* startPieceThread() {
 void beginRead(PieceThread& helper, ReadRequest& request) { begin(helper, runRead, &request); }
 void beginPiece(PieceThread& helper, void (*work)(void*), void* request) { begin(helper, work, request); }
 void beginHash(PieceThread& helper, HashRequest& request) { begin(helper, runHash, &request); }
-
-void beginFlush(PieceThread& helper, FlushRequest& request) {
-    request.state.store(0);
-    begin(helper, runFlush, &request);
-}
-
-bool abandonFlush(FlushRequest* request) { return request->state.exchange(1) == 2; }
 
 void waitPiece(PieceThread& helper) {
     if (helper.thread) WaitForSingleObject(helper.served, INFINITE);

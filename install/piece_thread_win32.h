@@ -1,6 +1,5 @@
-// The copy engine's helpers: long-lived threads, one per archive for reading the next chunk and,
-// when the archive is listed in a SHA256SUMS, one for hashing the chunk being written, so that
-// reading, hashing and writing all overlap.
+// The install's helpers: long-lived threads, one per archive for each kind of work (reading the
+// next chunk, hashing and writing the one before, flushing), so that they all overlap.
 #pragma once
 #include <windows.h>
 
@@ -23,14 +22,6 @@ struct HashRequest {
     DWORD size = 0;
 };
 
-// A flush of the temp file through a handle of its own, so that the next writes go on while the
-// system writes out the ones before.
-struct FlushRequest {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    DWORD error = 0;
-    std::atomic<int> state{0};  // 0: under way or idle; 1: left to the flusher; 2: returned
-};
-
 struct PieceThread {
     HANDLE thread = nullptr;     // none: every piece is done on the caller's thread
     HANDLE requested = nullptr;  // auto-reset: a piece waits for the thread
@@ -48,7 +39,6 @@ PieceThread* startPieceThread();
 // piece is back; one piece at a time.
 void beginRead(PieceThread& helper, ReadRequest& request);
 void beginHash(PieceThread& helper, HashRequest& request);
-void beginFlush(PieceThread& helper, FlushRequest& request);
 // Any other piece: work(request) on the helper's thread.
 void beginPiece(PieceThread& helper, void (*work)(void*), void* request);
 void waitPiece(PieceThread& helper);
@@ -60,10 +50,6 @@ bool waitPieceUnless(PieceThread& helper, const std::atomic<int32_t>& stop, DWOR
 // request and everything the request points at then stay the piece's until it returns, for the
 // rest of the process: never stop or free them.
 bool cancelStuckPiece(PieceThread& helper, DWORD milliseconds);
-// A flush the copy stops waiting for (it was cancelled): whichever of the copy and the flusher
-// comes last closes the request's handle and frees the request. True when the flush had returned
-// already: the helper is then free again once waitPiece returns, and the request is the caller's.
-bool abandonFlush(FlushRequest* request);
 void stopPieceThread(PieceThread* helper);
 
 // Two buffers of `size` bytes and the reads of `source` into them, the one the reader fills while
@@ -76,6 +62,3 @@ struct ReadChunks {
 ReadChunks* allocReadChunks(HANDLE source, DWORD size);
 void freeReadChunks(ReadChunks* chunks);
 
-// Writes all of it to the temp file, in calls the page cache takes well, continuing a write that
-// took less than asked. 0, or the Windows error code.
-DWORD writeAll(HANDLE file, const BYTE* data, DWORD count);

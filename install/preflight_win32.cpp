@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/log.h"
+#include "install/game_folder_win32.h"
 #include "patch/checksum_list.h"
 #include "install/install.h"
 #include "install/install_job.h"
@@ -30,16 +31,10 @@ bool isGameRunning() {
 bool hasEnoughSpace() { return spaceSuffices(app.freeBytes, app.payload.totalBytes); }
 
 int probeWriteAccess(const std::wstring& folder) {
-    wchar_t name[64];
-    swprintf(name, 64, L"\\.hgpatch_probe_%u", (unsigned)GetTickCount());
-    // Delete-on-close: the probe leaves nothing behind, even if the process dies here.
-    HANDLE probe = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-        CloseHandle(probe);
-        return 1;
-    }
-    return GetLastError() == ERROR_ACCESS_DENIED ? 0 : -1;
+    GameFolder* held = openGameFolder(folder);
+    int writable = folderOpen(*held) ? probeFolderWrite(*held) : held->openError == ERROR_ACCESS_DENIED ? 0 : -1;
+    closeGameFolder(held);
+    return writable;
 }
 
 namespace {
@@ -65,11 +60,21 @@ bool isProgramFolder(const std::wstring& folder) {
     return sameIgnoringCase(normalizePath(folder), normalizePath(app.selfDir));
 }
 
-void removeLeftovers(const Payload& payload, const std::wstring& folder) {
+void removeLeftovers(const Payload& payload, GameFolder& folder) {
     for (const PayloadFile& file : payload.files) {
-        std::wstring leftover = folder + L"\\" + file.name + tempNameSuffix;
-        if (DeleteFileW(leftover.c_str()) && GetFileAttributesW(leftover.c_str()) == INVALID_FILE_ATTRIBUTES)
+        const std::wstring leftover = folder.path + L"\\" + file.name + tempNameSuffix;
+        switch (removeLeftover(folder, file.name)) {
+        case Leftover::removed:
             logLine(L"leftover removed: %s", leftover.c_str());
+            break;
+        case Leftover::kept:
+            // Not a temp file this installer made (a link, a file with other names, one held
+            // open): left alone, and the install cannot write this archive while it is there.
+            logLine(L"leftover kept: %s is not a plain file of the game folder alone", leftover.c_str());
+            break;
+        case Leftover::none:
+            break;
+        }
     }
 }
 
@@ -215,9 +220,44 @@ bool hashReady(Preflight& check, bool listDigest) {
     return false;
 }
 
+// The game folder the last checks opened, for the install they let begin; UI thread only.
+GameFolder* checkedFolder = nullptr;
+
+// The checks on the folder itself, once it is held: what they see is what the install will write.
+void checkHeldFolder(Preflight& check, GameFolder& folder) {
+    // The folder may have lost the game, or been swapped for another, since it was judged by its path.
+    if (folderOpen(folder) && app.locationState != Forced && !folderHoldsGame(folder)) {
+        check.verdict = PreflightNoTarget;
+        return;
+    }
+    if (isGameRunning()) {
+        check.verdict = PreflightGameRunning;
+        check.key = "errRunning";
+        return;
+    }
+    removeLeftovers(app.payload, folder);
+    refreshInstallState();
+    if (!hasEnoughSpace()) {
+        check.verdict = PreflightNoSpace;
+        check.key = "errNoSpace";
+        check.detail = formatBytes(addBytes(app.payload.totalBytes, spaceMargin));
+        return;
+    }
+    // A folder that could not be opened is probed for the reason alone; any other failure than
+    // access denied lets the install start, and the worker reports it with its own code.
+    const int writable = folderOpen(folder) ? probeFolderWrite(folder) : folder.openError == ERROR_ACCESS_DENIED ? 0 : -1;
+    if (writable == 0) {
+        check.verdict = PreflightNoAccess;
+        check.key = "errAccess";
+    }
+}
+
 }  // namespace
 
 Preflight checkInstall() {
+    // One that a check before left for an install that never began.
+    closeGameFolder(checkedFolder);
+    checkedFolder = nullptr;
     Preflight check;
     // In the game's folder the lists and delta files are not even read: what lies there is the
     // game's, and no refusal may name one of its archives as a file that does not belong.
@@ -252,23 +292,14 @@ Preflight checkInstall() {
         check.verdict = PreflightNoTarget;
         return check;
     }
-    if (isGameRunning()) {
-        check.verdict = PreflightGameRunning;
-        check.key = "errRunning";
-        return check;
-    }
-    removeLeftovers(app.payload, app.gamePath);
-    refreshInstallState();
-    if (!hasEnoughSpace()) {
-        check.verdict = PreflightNoSpace;
-        check.key = "errNoSpace";
-        check.detail = formatBytes(addBytes(app.payload.totalBytes, spaceMargin));
-        return check;
-    }
-    if (probeWriteAccess(app.gamePath) == 0) {
-        check.verdict = PreflightNoAccess;
-        check.key = "errAccess";
-    }
+    // Chosen: from here on the folder is held, not looked up. A junction at its path (a library
+    // moved to another drive) is followed this once.
+    GameFolder* folder = openGameFolder(app.gamePath);
+    checkHeldFolder(check, *folder);
+    if (check.verdict == PreflightReady)
+        checkedFolder = folder;
+    else
+        closeGameFolder(folder);
     return check;
 }
 
@@ -280,6 +311,9 @@ void beginInstall() {
     job->target = app.gamePath;
     job->targetVersion = app.payload.target;
     job->updates = app.payload.updates;
+    // The folder the checks looked at; without one (no checks ran) the worker opens it.
+    job->folder = checkedFolder;
+    checkedFolder = nullptr;
 
     app.installJob = job;
     app.installStartTime = app.frameTime;

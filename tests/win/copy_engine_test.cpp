@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "install/game_folder_win32.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_seams_win32.h"
@@ -23,6 +24,7 @@ struct CopyRig {
         game = makeFolder(L"game", root);
         job.target = game;
     }
+    ~CopyRig() { closeJobFolder(job); }
     PayloadFile archive(const wchar_t* name, int64_t size, uint32_t seed) {
         PayloadFile f{source + L"\\" + name, name, size};
         EXPECT_TRUE(writePattern(f.fullPath, size, seed));
@@ -82,6 +84,7 @@ TEST(CopyEngine, SameFileIsRefusedBeforeAnythingIsWritten) {
     PayloadFile f = rig.archive(L"Data.xp3", MiB, 5);
     const std::wstring targets[] = {rig.source, rig.source + L"\\.", rig.source + L"\\..\\src"};
     for (const std::wstring& target : targets) {
+        closeJobFolder(rig.job);
         rig.job.target = target;
         f.name = L"DATA.XP3";  // letter case does not matter
         EXPECT_FALSE(copyPayloadFile(rig.job, f, 0));
@@ -510,6 +513,7 @@ TEST(CopyEngine, UnwritableFolderIsAccessDeniedWithCode) {
     if (folder.empty()) GTEST_SKIP() << "needs VELNARI_READONLY_DIR";
     CopyRig rig(L"copy-readonly-folder");
     PayloadFile f = rig.archive(L"data.xp3", MiB, 51);
+    closeJobFolder(rig.job);
     rig.job.target = folder;
     EXPECT_FALSE(copyPayloadFile(rig.job, f, 0));
     EXPECT_EQ(rig.job.errorKey, "errAccess");
@@ -524,6 +528,7 @@ TEST(CopyEngine, VolumeFillingUpDuringTheCopyIsDiskFull) {
     if (volume.empty()) GTEST_SKIP() << "needs VELNARI_SMALL_VOLUME";
     CopyRig rig(L"copy-full");
     std::wstring game = makeFolder(L"game", volume);
+    closeJobFolder(rig.job);
     rig.job.target = game;
     SpaceFigures space = freeSpaceOf(game);
     ASSERT_GT(space.freeBytes, 0);

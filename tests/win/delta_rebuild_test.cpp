@@ -7,12 +7,14 @@
 #include <string>
 
 #include "core/log.h"
+#include "install/game_folder_win32.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_seams_win32.h"
 #include "install/sha256.h"
 #include "tests/win/file_fixture.h"
 #include "tests/win/install_fixture.h"
+#include "tests/win/unix_side.h"
 
 using namespace filefix;
 
@@ -67,6 +69,7 @@ struct DeltaRig {
         job.totalBytes = file.size;
         job.writeTotalBytes = file.size;
     }
+    ~DeltaRig() { closeJobFolder(job); }
     bool ready() const { return !fixture.empty() && !oldBytes.empty() && !newBytes.empty(); }
     std::wstring inGame(const std::wstring& name) const { return game + L"\\" + name; }
     bool oldIntact() const { return readAll(inGame(L"data.xp3")) == oldBytes; }
@@ -183,12 +186,17 @@ TEST(DeltaRebuild, TheCheckFindsTheBaseTheCurrentArchiveAndTheWrongOne) {
     EXPECT_EQ(rig.job.checkTotalBytes.load(), rig.file.deltaSize + rig.file.baseSize);
     EXPECT_EQ(rig.job.checkBytesDone.load(), rig.job.checkTotalBytes.load());
     EXPECT_EQ(rig.job.writeTotalBytes.load(), rig.file.size);
+    // The base stays open from its check to its rebuild, and nobody may change it meanwhile.
+    EXPECT_FALSE(writeBytes(rig.inGame(L"data.xp3"), rig.newBytes));
+    EXPECT_TRUE(rig.oldIntact());
+    closeJobFolder(rig.job);
 
     ASSERT_TRUE(writeBytes(rig.inGame(L"data.xp3"), rig.newBytes));
     rig.job.files = {rig.file};
     ASSERT_TRUE(checkInstalledCopies(rig.job));
     EXPECT_TRUE(rig.job.files[0].current);
     EXPECT_EQ(rig.job.writeTotalBytes.load(), 0);
+    closeJobFolder(rig.job);
 
     std::string other = rig.oldBytes;
     other[12345] ^= 1;
@@ -197,15 +205,18 @@ TEST(DeltaRebuild, TheCheckFindsTheBaseTheCurrentArchiveAndTheWrongOne) {
     EXPECT_FALSE(checkInstalledCopies(rig.job));
     EXPECT_EQ(rig.job.errorKey, "errArchiveDamaged");
     EXPECT_EQ(rig.job.errorDetail, L"data.xp3|1.1|1.3");
+    closeJobFolder(rig.job);
     // Of a size no version has, or not there at all.
     ASSERT_TRUE(writeBytes(rig.inGame(L"data.xp3"), other.substr(1)));
     rig.job.files = {rig.file};
     EXPECT_FALSE(checkInstalledCopies(rig.job));
     EXPECT_EQ(rig.job.errorKey, "errArchiveUnknown");
+    closeJobFolder(rig.job);
     ASSERT_TRUE(DeleteFileW(rig.inGame(L"data.xp3").c_str()));
     rig.job.files = {rig.file};
     EXPECT_FALSE(checkInstalledCopies(rig.job));
     EXPECT_EQ(rig.job.errorKey, "errArchiveMissing");
+    closeJobFolder(rig.job);
 
     ASSERT_TRUE(writeBytes(rig.inGame(L"data.xp3"), rig.oldBytes));
     std::string damaged = rig.deltaBytes;
@@ -216,6 +227,28 @@ TEST(DeltaRebuild, TheCheckFindsTheBaseTheCurrentArchiveAndTheWrongOne) {
     EXPECT_EQ(rig.job.errorKey, "errCorrupt");
     EXPECT_EQ(rig.job.errorDetail, L"data.xp3.delta");
     EXPECT_TRUE(rig.noTemp());
+}
+
+// A base that is a link to the right bytes elsewhere is not read through: the game folder holds
+// no base, and the file the link leads to is left as it was.
+TEST(DeltaRebuild, ABaseThatIsALinkIsNotTheBase) {
+    if (!unixside::underWine()) GTEST_SKIP() << "plants its link from the Linux side of Wine";
+    DeltaRig rig(L"delta-linked-base");
+    NEED_FIXTURE(rig);
+    const std::wstring elsewhere = makeFolder(L"elsewhere", rig.source + L"\\..");
+    ASSERT_TRUE(writeBytes(elsewhere + L"\\old.xp3", rig.oldBytes));
+    ASSERT_TRUE(DeleteFileW(rig.inGame(L"data.xp3").c_str()));
+    ASSERT_TRUE(unixside::symlink(elsewhere + L"\\old.xp3", rig.inGame(L"data.xp3")));
+    EXPECT_FALSE(checkInstalledCopies(rig.job));
+    EXPECT_EQ(rig.job.errorKey, "errArchiveMissing");
+    EXPECT_EQ(rig.job.errorDetail, L"data.xp3|1.1|1.3");
+    closeJobFolder(rig.job);
+    rig.job.errorKey.clear();
+    EXPECT_FALSE(writeDeltaTemp(rig.job, rig.file, 0));
+    EXPECT_EQ(rig.job.errorKey, "errBase");
+    EXPECT_TRUE(readAll(elsewhere + L"\\old.xp3") == rig.oldBytes);
+    EXPECT_TRUE(rig.noTemp());
+    ASSERT_TRUE(unixside::run("rm " + unixside::quoted(rig.inGame(L"data.xp3"))));
 }
 
 TEST(DeltaRebuild, ACancelDuringTheCheckEndsItAtOnce) {
