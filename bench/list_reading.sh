@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # How long the installer takes over hostile lists beside it (a measurement, not a test): a patch
 # list and a SHA256SUMS at the reader's 16 MiB limit in more than 40,000 lines, a patch list of
-# one line of 16 M tabs, and one of as many well-formed lines as the reader takes, each read by
-# the readers as the program builds them (optimised, no sanitizers), best of several rounds. The
+# one line of 16 M tabs, and one of as many well-formed lines as the reader takes (in either
+# format), each read by the readers as the program builds them (optimised, no sanitizers), best
+# of several rounds. The
 # reference is sha256sum of the same file, which an install with lists does to it anyway; the
 # readers of an older tree (REV, default the one before lists were read by hashed names) are timed
 # beside them where that takes less than a minute. With Wine, the program's start to its first
@@ -35,6 +36,19 @@ with open(work + "/patch-full", "w") as f:
     f.write("velnari-patch 1\n")
     for i in range(9999):
         f.write("a%d.xp3\t3000\t%s\t1000\t%s\td%d.delta\n" % (i, zeros, zeros, i))
+# The second format at the line limit: archives of nine versions each, a delta for every one.
+with open(work + "/patch2-full", "w") as f:
+    f.write("velnari-patch 2\ntarget\t9.9\n")
+    lines, i = 2, 0
+    while lines < 10000:
+        f.write("archive\ta%d.xp3\t3000\t%s\t-\n" % (i, zeros))
+        lines += 1
+        for j in range(9):
+            if lines == 10000:
+                break
+            f.write("from\t1.%d\t%d\t%s\td%d.1.%d.delta\n" % (j, 100 + j, zeros, i, j))
+            lines += 1
+        i += 1
 PY
 
 compile() { # tree output
@@ -71,7 +85,7 @@ hash_time() { # file: best seconds of sha256sum over it
 }
 
 printf '%-12s %9s %6s %-8s %9s %9s %8s %s\n' list bytes lines refused reader sha256sum ratio "older reader"
-for case in patch-lines:patch sums-lines:sums patch-tabs:patch patch-full:patch; do
+for case in patch-lines:patch sums-lines:sums patch-tabs:patch patch-full:patch patch2-full:patch; do
     file=$work/${case%%:*} kind=${case##*:}
     read -r _ seconds _ line < <("$work/new" "$kind" "$file" "$rounds")
     reference=$(hash_time "$file")
