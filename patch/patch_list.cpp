@@ -98,7 +98,7 @@ struct Reading {
     std::unordered_set<std::string> archiveLabels;          // the labels of the last archive's bases
     std::unordered_set<std::string> updates;
     bool targetSeen = false;
-    int archiveLine = 0;  // the last archive's line
+    int lastArchiveLine = 0;  // the line of the last archive read
 
     // An archive that ships no whole copy is only of use with a version to come from.
     bool lastArchiveComplete() const {
@@ -120,7 +120,7 @@ struct Reading {
         return true;
     }
 
-    bool archiveLine2(const Fields& fields, int line) {
+    bool archiveLine(const Fields& fields, int line) {
         if (fields.count != 5 || !targetSeen || !lastArchiveComplete()) return false;
         PatchArchive archive;
         if (!parseArchiveName(fields.at[1], archive.name) || !parseSize(fields.at[2], archive.size) ||
@@ -133,7 +133,7 @@ struct Reading {
         if (!named.insert(fileNameKey(archive.name)).second) return false;
         list.archives.push_back(std::move(archive));
         archiveLabels.clear();
-        archiveLine = line;
+        lastArchiveLine = line;
         return true;
     }
 
@@ -151,8 +151,8 @@ struct Reading {
         } else {
             if (archive.whole || !parseDeltaName(fields.at[4], base.deltaName)) return false;
             // One delta may serve several versions of its archive, never two archives.
-            auto named = deltaArchive.emplace(fileNameKey(base.deltaName), list.archives.size() - 1);
-            if (named.first->second != list.archives.size() - 1) return false;
+            auto owner = deltaArchive.emplace(fileNameKey(base.deltaName), list.archives.size() - 1);
+            if (owner.first->second != list.archives.size() - 1) return false;
         }
         if (!archiveLabels.insert(base.label).second) return false;
         if (updates.insert(base.label).second) list.updates.push_back(base.label);
@@ -163,7 +163,7 @@ struct Reading {
     bool format2Line(const Fields& fields, int line) {
         const std::string& kind = fields.at[0];
         if (kind == "target") return targetLine(fields);
-        if (kind == "archive") return archiveLine2(fields, line);
+        if (kind == "archive") return archiveLine(fields, line);
         if (kind == "from") return fromLine(fields);
         return false;
     }
@@ -212,12 +212,12 @@ PatchList parsePatchList(const std::string& bytes) {
         if (!(list.format == 1 ? reading.format1Line(fields) : reading.format2Line(fields, line))) {
             // An archive line that follows one left without its versions: that one is the fault.
             if (list.format == 2 && fields.at[0] == "archive" && reading.targetSeen && !reading.lastArchiveComplete())
-                return refuse(reading.archiveLine);
+                return refuse(reading.lastArchiveLine);
             return refuse(line);
         }
     }
     if (list.format == 2) {
-        if (!reading.lastArchiveComplete()) return refuse(reading.archiveLine);
+        if (!reading.lastArchiveComplete()) return refuse(reading.lastArchiveLine);
         // The version the patch brings is what every text about it speaks of.
         if (!reading.targetSeen) return refuse(line + 1);
     }
