@@ -14,8 +14,9 @@ enum ExitCode : int {
     ExitNoSpace = 7,
     ExitNoAccess = 8,
     ExitBadChecksums = 9,  // SHA256SUMS or the patch list unreadable, malformed, or not matching the files present
-    // Refused after reading, before any file was written: the game's archive is not the version a
-    // delta of the patch updates.
+    // Refused after reading, before any file was written: the game's copy of an archive is
+    // missing, damaged or of a version the patch does not know (errArchiveMissing,
+    // errArchiveDamaged, errArchiveUnknown), or a base changed after its check (errBase).
     ExitWrongBase = 10,
     // Refused before anything was written: the program is sealed, and the patch beside it is not
     // the one it was signed with, or its signature no longer covers the program.

@@ -42,6 +42,12 @@ int refusalExitCode(PreflightVerdict verdict) {
     return ExitCannotStart;  // not a verdict the checks give
 }
 
+// The game's copy of an archive stood in the way, found before anything was written: a verdict
+// of the check, or a base that changed after it.
+bool refusedByVerdict(const std::string& key) {
+    return key == "errBase" || key == "errArchiveMissing" || key == "errArchiveDamaged" || key == "errArchiveUnknown";
+}
+
 }  // namespace
 
 void startInstall() {
@@ -121,8 +127,10 @@ void followInstall() {
         }
     } else if (outcome.result != InstallCancelled) {
         showError(outcome.errorKey, outcome.errorDetail);
-        if (unattended() && outcome.errorKey == "errBase") {
-            logLine(L"test install refused: errBase %s", outcome.errorDetail.c_str());
+        if (unattended() && refusedByVerdict(outcome.errorKey)) {
+            // The archive alone: the versions are the sheet's.
+            const std::wstring name = outcome.errorDetail.substr(0, outcome.errorDetail.find(L'|'));
+            logLine(L"test install refused: %S %s", outcome.errorKey.c_str(), name.c_str());
             app.exitCode = ExitWrongBase;
             close = true;
         } else if (unattended()) {

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "install/checksum_list.h"
-#include "install/patch_list.h"
+#include "patch/checksum_list.h"
+#include "patch/patch_list.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;

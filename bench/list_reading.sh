@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # How long the installer takes over hostile lists beside it (a measurement, not a test): a patch
 # list and a SHA256SUMS at the reader's 16 MiB limit in more than 40,000 lines, a patch list of
-# one line of 16 M tabs, and one of as many well-formed lines as the reader takes, each read by
-# the readers as the program builds them (optimised, no sanitizers), best of several rounds. The
+# one line of 16 M tabs, and one of as many well-formed lines as the reader takes (in either
+# format), each read by the readers as the program builds them (optimised, no sanitizers), best
+# of several rounds. The
 # reference is sha256sum of the same file, which an install with lists does to it anyway; the
 # readers of an older tree (REV, default the one before lists were read by hashed names) are timed
 # beside them where that takes less than a minute. With Wine, the program's start to its first
@@ -35,13 +36,34 @@ with open(work + "/patch-full", "w") as f:
     f.write("velnari-patch 1\n")
     for i in range(9999):
         f.write("a%d.xp3\t3000\t%s\t1000\t%s\td%d.delta\n" % (i, zeros, zeros, i))
+# The second format at the line limit: archives of nine versions each, a delta for every one.
+with open(work + "/patch2-full", "w") as f:
+    f.write("velnari-patch 2\ntarget\t9.9\n")
+    lines, i = 2, 0
+    while lines < 10000:
+        f.write("archive\ta%d.xp3\t3000\t%s\t-\n" % (i, zeros))
+        lines += 1
+        for j in range(9):
+            if lines == 10000:
+                break
+            f.write("from\t1.%d\t%d\t%s\td%d.1.%d.delta\n" % (j, 100 + j, zeros, i, j))
+            lines += 1
+        i += 1
 PY
 
-sources="install/checksum_list.cpp install/patch_list.cpp install/install_math.cpp core/utf8.cpp"
 compile() { # tree output
-    local extra=""
-    [ -f "$1/install/file_names.cpp" ] && extra="$1/install/file_names.cpp"
-    ${CXX:-clang++} -std=c++17 -O2 -DNDEBUG -I"$1" bench/list_bench.cpp $(printf "$1/%s " $sources) $extra -o "$2"
+    # An older tree keeps the readers in install/; the bench includes them from patch/.
+    local dir=patch
+    if [ ! -d "$1/patch" ]; then
+        dir=install
+        mkdir "$1/patch"
+        for h in checksum_list patch_list; do echo "#include \"install/$h.h\"" > "$1/patch/$h.h"; done
+    fi
+    local sources="$1/$dir/checksum_list.cpp $1/$dir/patch_list.cpp $1/core/utf8.cpp"
+    [ -f "$1/$dir/file_names.cpp" ] && sources="$sources $1/$dir/file_names.cpp"
+    # Where isArchiveName lived then.
+    [ "$dir" = install ] && sources="$sources $1/install/install_math.cpp"
+    ${CXX:-clang++} -std=c++17 -O2 -DNDEBUG -I"$1" bench/list_bench.cpp $sources -o "$2"
 }
 compile . "$work/new"
 old=""
@@ -63,7 +85,7 @@ hash_time() { # file: best seconds of sha256sum over it
 }
 
 printf '%-12s %9s %6s %-8s %9s %9s %8s %s\n' list bytes lines refused reader sha256sum ratio "older reader"
-for case in patch-lines:patch sums-lines:sums patch-tabs:patch patch-full:patch; do
+for case in patch-lines:patch sums-lines:sums patch-tabs:patch patch-full:patch patch2-full:patch; do
     file=$work/${case%%:*} kind=${case##*:}
     read -r _ seconds _ line < <("$work/new" "$kind" "$file" "$rounds")
     reference=$(hash_time "$file")

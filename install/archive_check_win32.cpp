@@ -1,9 +1,10 @@
-// The step before anything is written: the game's own copy of each archive is read and hashed
-// where its size says it may be the archive this patch installs (left alone then) or the one a
-// delta was made from (which must be exactly that, or nothing is written at all), and each delta
-// file is hashed against SHA256SUMS. Progress and cancel as in the copy. The game's copies are
-// opened once, in the held game folder; a base stays open for its rebuild, so the bytes checked
-// are the bytes the rebuild reads.
+// The step before anything is written: the game's own copy of every listed archive is read and
+// hashed where its size says it may be the archive this patch installs (left alone then) or a
+// version the patch knows, and judged; one archive the patch has no way to bring to its version
+// refuses the whole install, with every archive's verdict in the log. Then the delta file each
+// rebuild takes is hashed against SHA256SUMS. Progress and cancel as in the copy. The game's
+// copies are opened once, in the held game folder; a base stays open for its rebuild, so the
+// bytes checked are the bytes the rebuild reads.
 #include <windows.h>
 
 #include "core/log.h"
@@ -11,7 +12,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
-#include "install/patch_plan.h"
+#include "patch/archive_verdict.h"
 #include "install/piece_thread_win32.h"
 #include "install/sha256.h"
 
@@ -89,6 +90,15 @@ void fail(InstallJob& job, const char* key, const std::wstring& detail) {
     job.errorDetail = detail;
 }
 
+// The delta files a rebuild of this copy could take: the ones of the versions of its size.
+int64_t deltaBytesToHash(const PayloadFile& file, int64_t installedSize) {
+    int64_t most = 0;
+    for (const PayloadBase& base : file.bases)
+        if (base.size == installedSize && !base.deltaName.empty() && !base.deltaSha256.empty() && base.deltaSize > most)
+            most = base.deltaSize;
+    return most;
+}
+
 }  // namespace
 
 bool checkInstalledCopies(InstallJob& job) {
@@ -106,19 +116,63 @@ bool checkInstalledCopies(InstallJob& job) {
         if (openErrors[i] && openErrors[i] != ERROR_FILE_NOT_FOUND)
             logLine(L"check: %s is not a file of the game folder that can be read (%lu)", file.name.c_str(),
                     (unsigned long)openErrors[i]);
-        if (installedCopyNeedsHash(file, installed[i])) total = addBytes(total, installed[i]);
-        if (file.delta && !file.deltaSha256.empty()) total = addBytes(total, file.deltaSize);
+        if (verdictNeedsHash(file, installed[i])) total = addBytes(total, installed[i]);
+        total = addBytes(total, deltaBytesToHash(file, installed[i]));
     }
     job.checkTotalBytes.store(total, std::memory_order_relaxed);
     int64_t before = 0;
-    int64_t writeTotal = 0;
+    // Every archive is judged, so that the log tells all that stands in the way at once.
+    std::vector<ArchiveVerdict> verdicts(job.files.size());
+    int refusing = -1;
     for (size_t i = 0; i < job.files.size(); ++i) {
-        PayloadFile& file = job.files[i];
+        const PayloadFile& file = job.files[i];
         std::string digest;
         DWORD error = 0;
         bool stuck = false;
-        // The download first: a damaged delta is the patch's fault, whatever the game holds.
+        // A copy that is there but cannot be read (another program holds it) is no verdict on
+        // its version, and an archive that ships no whole copy has no way round it.
+        const DWORD openError = openErrors[i];
+        if (!file.whole && openError && openError != ERROR_FILE_NOT_FOUND && openError != notAFolderFile)
+            return fail(job, errorKeyFor(openError), errorCodeDetail(openError)), false;
+        if (verdictNeedsHash(file, installed[i])) {
+            HashOutcome outcome = hashWholeFile(job, copies[i], installed[i], before, digest, error, stuck);
+            if (stuck) abandonGameArchive(folder, file.name);
+            if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
+            if (outcome == HashOutcome::failed) {
+                logLine(L"check: cannot read %s (%lu)", payloadTargetPath(job, file).c_str(), (unsigned long)error);
+                return fail(job, errorKeyFor(error), errorCodeDetail(error)), false;
+            }
+            before = addBytes(before, installed[i]);
+        }
+        verdicts[i] = judgeArchive(file, installed[i], digest);
+        // Only a base to rebuild from stays open, for the rebuild; the others are let go at once.
+        if (verdicts[i].verdict != Verdict::fromBase) releaseGameArchive(folder, file.name);
+        logLine(L"verdict %s: %s", file.name.c_str(), verdictText(file, verdicts[i]).c_str());
+        if (refusing < 0 && verdictRefuses(verdicts[i])) refusing = (int)i;
+    }
+    if (refusing >= 0) {
+        const PayloadFile& file = job.files[(size_t)refusing];
+        return fail(job, verdictErrorKey(verdicts[(size_t)refusing]), verdictDetail(file.name, job.targetVersion, job.updates)),
+               false;
+    }
+    // What the delta files really take to hash, now that the verdicts chose them.
+    int64_t checked = before;
+    for (size_t i = 0; i < job.files.size(); ++i) {
+        if (verdicts[i].verdict != Verdict::fromBase) continue;
+        const PayloadBase& base = job.files[i].bases[(size_t)verdicts[i].base];
+        if (!base.deltaSha256.empty()) checked = addBytes(checked, base.deltaSize);
+    }
+    job.checkTotalBytes.store(checked, std::memory_order_relaxed);
+    int64_t writeTotal = 0;
+    for (size_t i = 0; i < job.files.size(); ++i) {
+        PayloadFile& file = job.files[i];
+        takeVerdict(file, verdicts[i]);
+        if (file.current) continue;
+        // A damaged download is the patch's fault, whatever the game holds.
         if (file.delta && !file.deltaSha256.empty()) {
+            std::string digest;
+            DWORD error = 0;
+            bool stuck = false;
             HANDLE delta = CreateFileW(file.fullPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
             HashOutcome outcome = delta == INVALID_HANDLE_VALUE
@@ -132,46 +186,8 @@ bool checkInstalledCopies(InstallJob& job) {
                 return fail(job, "errCorrupt", file.deltaName), false;
             }
             before = addBytes(before, file.deltaSize);
-            digest.clear();
         }
-        // A base that is there but cannot be read (another program holds it) is not a wrong one.
-        const DWORD openError = openErrors[i];
-        if (file.delta && openError && openError != ERROR_FILE_NOT_FOUND && openError != notAFolderFile)
-            return fail(job, errorKeyFor(openError), errorCodeDetail(openError)), false;
-        if (installedCopyNeedsHash(file, installed[i])) {
-            HashOutcome outcome = hashWholeFile(job, copies[i], installed[i], before, digest, error, stuck);
-            if (stuck) abandonGameArchive(folder, file.name);
-            if (outcome == HashOutcome::cancelled) return fail(job, "cancel", L""), false;
-            if (outcome == HashOutcome::failed) {
-                logLine(L"check: cannot read %s (%lu)", payloadTargetPath(job, file).c_str(), (unsigned long)error);
-                return fail(job, errorKeyFor(error), errorCodeDetail(error)), false;
-            }
-            before = addBytes(before, installed[i]);
-        }
-        const InstalledCopy verdict = judgeInstalledCopy(file, installed[i], digest);
-        // Only a base to rebuild from stays open, for the rebuild; the others are let go at once.
-        if (!(file.delta && verdict == InstalledCopy::write)) releaseGameArchive(folder, file.name);
-        switch (verdict) {
-        case InstalledCopy::current:
-            file.current = true;
-            logLine(L"current %s", file.name.c_str());
-            break;
-        case InstalledCopy::wrongBase:
-            if (installed[i] < 0)
-                logLine(L"base check: %s is not in the game folder", file.name.c_str());
-            else
-                logLine(L"base check: %s (%lld bytes) is not the archive %s was made from", file.name.c_str(),
-                        (long long)installed[i], file.deltaName.c_str());
-            return fail(job, "errBase", file.name), false;
-        case InstalledCopy::repair:
-            file.repair = true;
-            logLine(L"damaged %s", file.name.c_str());
-            writeTotal = addBytes(writeTotal, file.size);
-            break;
-        case InstalledCopy::write:
-            writeTotal = addBytes(writeTotal, file.size);
-            break;
-        }
+        writeTotal = addBytes(writeTotal, file.size);
     }
     job.writeTotalBytes.store(writeTotal, std::memory_order_relaxed);
     return true;

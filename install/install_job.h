@@ -16,6 +16,9 @@ struct InstallJob {
     std::vector<PayloadFile> files;
     int64_t totalBytes = 0;
     std::wstring target;
+    // The versions the patch brings and updates, for what a refusal tells.
+    std::string targetVersion;
+    std::vector<std::string> updates;
     // The game folder as the install holds it (a GameFolder, Win32 side): handed over by the checks
     // before the install, used and let go by the worker alone.
     void* folder = nullptr;

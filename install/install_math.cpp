@@ -63,16 +63,6 @@ bool spaceSuffices(int64_t freeBytes, int64_t patchBytes) {
     return freeBytes >= needed;
 }
 
-bool isArchiveName(const std::wstring& name) {
-    static const wchar_t extension[] = L".xp3";
-    if (name.size() < 4) return false;
-    for (size_t i = 0; i < 4; ++i) {
-        wchar_t c = name[name.size() - 4 + i];
-        if (c >= L'A' && c <= L'Z') c = (wchar_t)(c - L'A' + L'a');
-        if (c != extension[i]) return false;
-    }
-    return true;
-}
 
 JobProgress jobProgress(const InstallJob& job) {
     JobProgress progress;
@@ -88,4 +78,15 @@ JobProgress jobProgress(const InstallJob& job) {
         progress.total = job.writeTotalBytes.load(std::memory_order_relaxed);
     }
     return progress;
+}
+
+int64_t patchTotalBytes(const std::vector<PayloadFile>& files) {
+    int64_t total = 0;
+    for (const PayloadFile& file : files) {
+        // An archive left out of the download is never written: its copy must be current.
+        bool written = file.whole;
+        for (const PayloadBase& base : file.bases) written = written || !base.deltaName.empty();
+        if (written) total = addBytes(total, file.size);
+    }
+    return total;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/payload_file.h"
 #include "core/ui_language.h"
 
 // Windows error codes the copy engine tells apart.
@@ -15,10 +16,6 @@ constexpr uint32_t codeLockViolation = 33;
 constexpr uint32_t codeHandleDiskFull = 39;
 constexpr uint32_t codeDiskFull = 112;
 constexpr uint32_t codeCancelled = 1223;
-
-// Whether a file is a patch archive by its own (long) name: it ends in ".xp3" in any letter
-// case. A directory search for *.xp3 also matches "data.xp3_old" through its short name.
-bool isArchiveName(const std::wstring& name);
 
 // Message key for a Windows error code.
 const char* errorKeyFor(uint32_t code);
@@ -61,3 +58,7 @@ constexpr int64_t largestDiskBytes = (int64_t)1 << 56;
 // Enough room when the free space is unknown (negative) or covers the patch and the margin; never
 // for a patch larger than any disk, whether the free space is known or not.
 bool spaceSuffices(int64_t freeBytes, int64_t patchBytes);
+
+// The sizes of the patch's archives that an install may write (not one left out of the download,
+// which must be current already), added without overflow.
+int64_t patchTotalBytes(const std::vector<PayloadFile>& files);

@@ -10,7 +10,7 @@
 #include "core/system_dlls.h"
 #include "install/install.h"
 #include "install/install_math.h"
-#include "install/patch_seal.h"
+#include "patch/patch_seal.h"
 #include "install/sha256.h"
 
 namespace {

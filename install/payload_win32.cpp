@@ -3,9 +3,9 @@
 
 #include "core/app_state.h"
 #include "install/install.h"
-#include "install/file_names.h"
+#include "patch/file_names.h"
 #include "install/install_math.h"
-#include "install/patch_plan.h"
+#include "patch/patch_plan.h"
 
 int64_t fileSizeOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -38,6 +38,8 @@ Payload scanPayload(const std::wstring& folder) {
     if (listFile.present && !listFile.error) list = parsePatchList(listFile.bytes);
     const bool usable = listFile.present && !listFile.error && !list.badLine;
     planPatchLeniently(usable ? &list : nullptr, payload.files, scanDeltaFiles(folder));
+    payload.target = list.target;
+    payload.updates = list.updates;
     payload.totalBytes = patchTotalBytes(payload.files);
     return payload;
 }

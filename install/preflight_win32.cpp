@@ -6,12 +6,12 @@
 
 #include "core/app_state.h"
 #include "core/log.h"
-#include "install/checksum_list.h"
 #include "install/game_folder_win32.h"
+#include "patch/checksum_list.h"
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
-#include "install/patch_plan.h"
+#include "patch/patch_plan.h"
 #include "install/sha256.h"
 #include "location/location.h"
 #include "render/strings.h"
@@ -144,7 +144,7 @@ bool checkChecksums(Preflight& check, const ListFile& list, const std::wstring& 
 bool checkPatchList(Preflight& check, bool& listPresent, std::string& listBytes) {
     std::vector<PayloadFile> archives;
     for (PayloadFile file : app.payload.files) {
-        if (file.delta || !isArchiveName(file.name)) continue;
+        if (!file.whole || !isArchiveName(file.name)) continue;
         file.sha256.clear();
         archives.push_back(file);
     }
@@ -183,10 +183,12 @@ bool checkPatchList(Preflight& check, bool& listPresent, std::string& listBytes)
     }
     app.payload.files = archives;
     app.payload.totalBytes = patchTotalBytes(archives);
+    app.payload.target = list.target;
+    app.payload.updates = list.updates;
     if (listFile.present) {
-        int deltaCount = 0;
-        for (const PayloadFile& file : archives) deltaCount += file.delta ? 1 : 0;
-        logLine(L"patch list: %d archives, %d rebuilt from delta files", (int)archives.size(), deltaCount);
+        int wholeCount = 0;
+        for (const PayloadFile& file : archives) wholeCount += file.whole ? 1 : 0;
+        logLine(L"patch list: format %d, %d archives, %d shipped whole", list.format, (int)archives.size(), wholeCount);
     }
     listBytes.swap(listFile.bytes);
     return true;
@@ -211,7 +213,7 @@ bool checkPatchListDigest(Preflight& check, const std::string& bytes, const std:
 bool hashReady(Preflight& check, bool listDigest) {
     // A delta always needs it: what it rebuilds is proven by the digest of the bytes written.
     bool listed = listDigest;
-    for (const PayloadFile& file : app.payload.files) listed = listed || !file.sha256.empty() || file.delta;
+    for (const PayloadFile& file : app.payload.files) listed = listed || !file.sha256.empty() || !file.whole;
     if (!listed || sha256Prepare()) return true;
     logLine(L"checksums: no SHA-256 from bcrypt.dll (0x%08lx)", (unsigned long)sha256PrepareError());
     refuseChecksums(check, "errSumsHash", L"");
@@ -307,6 +309,8 @@ void beginInstall() {
     job->totalBytes = app.payload.totalBytes;
     job->writeTotalBytes.store(app.payload.totalBytes);
     job->target = app.gamePath;
+    job->targetVersion = app.payload.target;
+    job->updates = app.payload.updates;
     // The folder the checks looked at; without one (no checks ran) the worker opens it.
     job->folder = checkedFolder;
     checkedFolder = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app_state.h"
+#include "patch/archive_verdict.h"
 #include "render/strings.h"
 
 namespace {
@@ -72,6 +73,17 @@ ErrorSheetForm errorSheetForm(const std::string& key) {
 }
 
 std::wstring errorSheetMessage(const std::string& key, const std::wstring& argument) {
+    // A verdict's argument holds the archive, the versions the patch updates and the one it
+    // brings; a patch list that names no versions has texts that speak of none.
+    if (key == "errArchiveMissing" || key == "errArchiveDamaged" || key == "errArchiveUnknown") {
+        const size_t first = argument.find(verdictDetailSeparator);
+        const size_t second = first == std::wstring::npos ? first : argument.find(verdictDetailSeparator, first + 1);
+        const std::wstring name = argument.substr(0, first);
+        const std::wstring updates = second == std::wstring::npos ? L"" : argument.substr(first + 1, second - first - 1);
+        const std::wstring target = second == std::wstring::npos ? L"" : argument.substr(second + 1);
+        if (updates.empty() || target.empty()) return formatText((key + "Unnamed").c_str(), name);
+        return formatText(key.c_str(), name, updates, target);
+    }
     static const char* const withArgument[] = {"errGeneric",     "errNoSpace",     "errCorrupt",  "errSumsLine",
                                                "errSumsMissing", "errSumsUnlisted", "errBase",     "errListLine",
                                                "errListUnlisted", "errName"};

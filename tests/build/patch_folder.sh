@@ -47,9 +47,9 @@ patch_with() {
 R=$work/release
 
 echo "== the publisher's name rules: the installer's letter-case ranges, and a table of names"
-diff <(grep -oE '\{0x[0-9A-F]+, 0x[0-9A-F]+\}' "$source_dir/install/file_names.cpp" | tr -d '{}') \
+diff <(grep -oE '\{0x[0-9A-F]+, 0x[0-9A-F]+\}' "$source_dir/patch/file_names.cpp" | tr -d '{}') \
     <(grep -oE '\(0x[0-9A-F]+, 0x[0-9A-F]+\)' "$tools/windows_names.py" | tr -d '()') >/dev/null ||
-    fail "tools/release/windows_names.py and install/file_names.cpp hold other letter-case ranges"
+    fail "tools/release/windows_names.py and patch/file_names.cpp hold other letter-case ranges"
 long_name="$(printf 'a%.0s' $(seq 246)).xp3"
 while IFS='|' read -r kind name want; do
     got=$(/usr/bin/python3 "$tools/windows_names.py" "$kind" "$name")

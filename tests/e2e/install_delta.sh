@@ -2,7 +2,7 @@
 # A patch that ships one archive as a delta and one whole: the delta is rebuilt from the
 # player's own archive byte-identical to the publisher's, a second run finds both current and
 # writes nothing, and everything that cannot give the listed archive (a game archive of another
-# version, a delta damaged in the download, a delta that rebuilds other bytes than listed, lists
+# version, damaged or missing, a delta damaged in the download, a delta that rebuilds other bytes than listed, lists
 # a stranger could write) is refused with the game folder as it was and no temporary file left.
 set -uo pipefail
 source "$(dirname "$0")/../harness/lib.sh"
@@ -57,16 +57,20 @@ refused_unchanged() { # what, expected exit code, expected log line (regex)
     no_temp "$1"
 }
 
-# 1. A game archive of another version of the same size: refused before anything is written.
+# 1. A game archive of the base's size with other bytes: damaged, refused before anything is
+# written, the list of the first format naming no versions.
 head -c 24M /dev/urandom > "$game/data.xp3"
-refused_unchanged "another version" 10 '  test install refused: errBase data\.xp3'
-grep -aq '  base check: data.xp3 (25165824 bytes) is not the archive data.xp3.delta was made from' "$(log_file)" ||
-    fail "no base check line"
-# ... and of another size, or none at all.
+refused_unchanged "another copy of the base's size" 10 '  test install refused: errArchiveDamaged data\.xp3'
+grep -aq '  verdict data.xp3: damaged' "$(log_file)" || fail "no verdict line"
+grep -aq '  verdict patch1.xp3: whole (was missing)' "$(log_file)" || fail "no verdict line for the whole archive"
+grep -aqF '  error sheet: errArchiveDamaged data.xp3||' "$(log_file)" || fail "not the sheet of a damaged archive"
+# ... of another size (a version the patch does not know), or none at all.
 head -c 3M /dev/urandom > "$game/data.xp3"
-refused_unchanged "another size" 10 '  test install refused: errBase data\.xp3'
+refused_unchanged "another size" 10 '  test install refused: errArchiveUnknown data\.xp3'
+grep -aq '  verdict data.xp3: unknown' "$(log_file)" || fail "no verdict line"
 rm "$game/data.xp3"
-refused_unchanged "no archive" 10 '  base check: data\.xp3 is not in the game folder'
+refused_unchanged "no archive" 10 '  verdict data\.xp3: missing'
+grep -aq '  test install refused: errArchiveMissing data.xp3' "$(log_file)" || fail "not refused as missing"
 
 cp "$work/old.xp3" "$game/data.xp3"
 
@@ -87,15 +91,16 @@ run_install 0
 cmp -s "$work/new.xp3" "$game/data.xp3" || fail "data.xp3 was not rebuilt byte-identical"
 cmp -s "$dist/patch1.xp3" "$game/patch1.xp3" || fail "patch1.xp3 differs"
 no_temp "installed"
-for line in 'rebuilt data.xp3 from data.xp3.delta' 'verified data.xp3' 'installed data.xp3' 'installed patch1.xp3'; do
+for line in 'verdict data.xp3: from the version it updates via data.xp3.delta' 'rebuilt data.xp3 from data.xp3.delta' \
+    'verified data.xp3' 'installed data.xp3' 'installed patch1.xp3'; do
     grep -aq "  $line" "$(log_file)" || fail "no line \"$line\""
 done
 
 # 5. Run again: both archives are current and nothing is written.
 before=$(stat -c %Y "$game/data.xp3" "$game/patch1.xp3")
 run_install 0
-grep -aq '  current data.xp3' "$(log_file)" || fail "data.xp3 not found current"
-grep -aq '  current patch1.xp3' "$(log_file)" || fail "patch1.xp3 not found current"
+grep -aq '  verdict data.xp3: current' "$(log_file)" || fail "data.xp3 not found current"
+grep -aq '  verdict patch1.xp3: current' "$(log_file)" || fail "patch1.xp3 not found current"
 grep -aq '  installed ' "$(log_file)" && fail "a current archive was written again"
 [ "$(stat -c %Y "$game/data.xp3" "$game/patch1.xp3")" = "$before" ] || fail "a current archive was touched"
 

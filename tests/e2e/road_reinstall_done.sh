@@ -108,7 +108,7 @@ printf "\\x$(printf %02x $(((byte + 1) % 256)))" | dd of="$GAME_DIR/data.xp3" bs
 cmp -s "$GAME_DIR/data.xp3" "$INSTALLER_DIR/data.xp3" && fail "repaired: the byte was not changed"
 patch_before=$(stamp "$GAME_DIR/patch1.xp3")
 reinstall repaired tc "$TITLE_TC"
-for line in '  damaged data.xp3' '  current patch1.xp3' '  installed data.xp3' \
+for line in '  verdict data.xp3: whole (was damaged)' '  verdict patch1.xp3: current' '  installed data.xp3' \
     '  done: repaired data.xp3; current patch1.xp3'; do
     since | grep -aqF -- "$line" || fail "repaired: no '$line' in the log"
 done

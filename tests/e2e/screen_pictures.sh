@@ -47,6 +47,14 @@ cases+=("installing-sc-1280x720 installing sc 1280x720 -")
 cases+=("corrupt-sc error:errCorrupt:data.xp3 sc - -" "corrupt-tc error:errCorrupt:data.xp3 tc - -")
 # The game's archive is not the version a delta of the patch updates.
 cases+=("base-sc error:errBase:data.xp3 sc - -" "base-tc error:errBase:data.xp3 tc - -")
+# The game's copy of an archive the patch cannot bring to its version: missing, damaged, or of a
+# version it does not know, with the versions it updates; and the last for a list that names no
+# versions.
+for verdict in missing:Missing damaged:Damaged unknown:Unknown; do
+    cases+=("archive${verdict%%:*}-sc error:errArchive${verdict#*:}:data.xp3|1.1、1.2|1.3 sc - -"
+        "archive${verdict%%:*}-tc error:errArchive${verdict#*:}:data.xp3|1.1、1.2|1.3 tc - -")
+done
+cases+=("archiveunnamed-sc error:errArchiveUnknown:data.xp3|| sc - -" "archiveunnamed-tc error:errArchiveUnknown:data.xp3|| tc - -")
 # The patch unpacked straight into the game's folder: nothing there is the patch, and the sheet
 # says where the patch belongs. A file beside the program that the patch list does not name,
 # which may be one of the game's: the way on is a fresh folder, never a deletion.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "install/checksum_list.h"
-#include "install/install_math.h"
-#include "install/patch_list.h"
+#include "patch/checksum_list.h"
+#include "patch/file_names.h"
+#include "patch/patch_list.h"
 
 namespace {
 

@@ -1,19 +1,23 @@
 // Any bytes as a patch list: the reader must stay inside its input, either name a line that
-// exists or hand out only well-formed entries (names the file name rules allow, archives ending
-// in .xp3, no name used twice, sizes a file can have, no more lines than the limit), and whatever it accepts must read
-// back the same when written out again with CR LF line ends and a comment.
+// exists (or the one after the last, for a list that ends too soon) or hand out only well-formed
+// archives (names the file name rules allow, archives ending in .xp3, no archive named twice, no
+// delta under two archives, sizes a file can have, labels as the format spells them, a base
+// without a delta only where the archive ships whole or is that copy, no more lines than the
+// limit), and whatever it accepts must read back the same when written out again with CR LF line
+// ends and a comment, and plan into exactly its archives with the files it names.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/utf8.h"
-#include "install/checksum_list.h"
-#include "install/file_names.h"
-#include "install/install_math.h"
-#include "install/patch_list.h"
-#include "install/patch_plan.h"
+#include "patch/checksum_list.h"
+#include "patch/file_names.h"
+#include "patch/patch_list.h"
+#include "patch/patch_plan.h"
 
 namespace {
 
@@ -42,46 +46,85 @@ std::string hex(const std::string& digest) {
 
 void checkList(const std::string& bytes, const PatchList& list) {
     size_t lines = (size_t)std::count(bytes.begin(), bytes.end(), '\n') + 1;
-    if (list.badLine < 0 || (size_t)list.badLine > lines) abort();
-    if (list.badLine != 0 && !list.entries.empty()) abort();
+    if (list.badLine < 0 || (size_t)list.badLine > lines + 1) abort();
+    if (list.badLine != 0 && (!list.archives.empty() || !list.target.empty() || !list.updates.empty())) abort();
     if (list.newerFormat && list.badLine != 1) abort();
-    if (list.tooLong != (list.badLine == listLineLimit + 1)) abort();
-    std::vector<std::wstring> names;
-    for (const PatchListEntry& e : list.entries) {
+    if (list.tooLong && list.badLine != listLineLimit + 1) abort();
+    if (list.badLine == 0 && list.format != 1 && list.format != 2) abort();
+    if (list.badLine == 0 && (list.format == 2) != isVersionLabel(list.target)) abort();
+    std::unordered_set<std::wstring> names;
+    std::unordered_map<std::wstring, size_t> deltaOwner;
+    std::vector<std::string> updates;
+    for (size_t i = 0; i < list.archives.size(); ++i) {
+        const PatchArchive& e = list.archives[i];
         checkName(e.name);
         if (!isArchiveName(e.name) || e.sha256.size() != 32 || e.size == 0 || e.size > 0x7FFFFFFFFFFFFFFFull) abort();
-        names.push_back(e.name);
-        if (!e.delta) {
-            if (!e.deltaName.empty() || e.baseSize != 0 || !e.baseSha256.empty()) abort();
-            continue;
+        if (!names.insert(fileNameKey(e.name)).second) abort();
+        if (!e.whole && e.bases.empty()) abort();
+        if (list.format == 1 && e.bases.size() != (e.whole ? 0u : 1u)) abort();
+        std::unordered_set<std::string> labels;
+        for (const PatchBase& b : e.bases) {
+            if (b.sha256.size() != 32 || b.size == 0 || b.size > 0x7FFFFFFFFFFFFFFFull) abort();
+            if (list.format == 1 ? !b.label.empty() : (!isVersionLabel(b.label) || b.label == list.target)) abort();
+            if (list.format == 2 && !labels.insert(b.label).second) abort();
+            if (list.format == 2 && std::find(updates.begin(), updates.end(), b.label) == updates.end())
+                updates.push_back(b.label);
+            if (b.deltaName.empty()) {
+                if (!e.whole && (b.size != e.size || b.sha256 != e.sha256)) abort();
+                continue;
+            }
+            if (e.whole) abort();
+            checkName(b.deltaName);
+            if (isArchiveName(b.deltaName) || !isDeltaName(b.deltaName)) abort();
+            auto owner = deltaOwner.emplace(fileNameKey(b.deltaName), i);
+            if (owner.first->second != i) abort();
+            if (list.format == 1 && names.count(fileNameKey(b.deltaName))) abort();
         }
-        checkName(e.deltaName);
-        if (isArchiveName(e.deltaName) || !isDeltaName(e.deltaName) || e.baseSha256.size() != 32 || e.baseSize == 0)
-            abort();
-        names.push_back(e.deltaName);
     }
-    for (size_t i = 0; i < names.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (sameFileName(names[i], names[j])) abort();
+    if (updates != list.updates) abort();
+}
+
+std::string written(const PatchList& list) {
+    std::string text;
+    if (list.format == 1) {
+        text = std::string(patchListFormat1Line) + "\r\n# written again\r\n";
+        for (const PatchArchive& e : list.archives) {
+            text += utf8(e.name) + "\t" + std::to_string(e.size) + "\t" + hex(e.sha256);
+            if (!e.whole)
+                text += "\t" + std::to_string(e.bases[0].size) + "\t" + hex(e.bases[0].sha256) + "\t" +
+                        utf8(e.bases[0].deltaName);
+            text += "\r\n";
+        }
+        return text;
+    }
+    text = std::string(patchListFormatLine) + "\r\n# written again\r\ntarget\t" + list.target + "\r\n";
+    for (const PatchArchive& e : list.archives) {
+        text += "archive\t" + utf8(e.name) + "\t" + std::to_string(e.size) + "\t" + hex(e.sha256) + "\t" +
+                (e.whole ? "whole" : "-") + "\r\n";
+        for (const PatchBase& b : e.bases)
+            text += "from\t" + b.label + "\t" + std::to_string(b.size) + "\t" + hex(b.sha256) + "\t" +
+                    (b.deltaName.empty() ? std::string("-") : utf8(b.deltaName)) + "\r\n";
+    }
+    return text;
 }
 
 void checkRoundTrip(const PatchList& list) {
-    // Written again it has two lines more, which must still be within the limit.
-    if (list.entries.size() + 2 > (size_t)listLineLimit) return;
-    std::string text = std::string(patchListFormatLine) + "\r\n# written again\r\n";
-    for (const PatchListEntry& e : list.entries) {
-        text += utf8(e.name) + "\t" + std::to_string(e.size) + "\t" + hex(e.sha256);
-        if (e.delta)
-            text += "\t" + std::to_string(e.baseSize) + "\t" + hex(e.baseSha256) + "\t" + utf8(e.deltaName);
-        text += "\r\n";
-    }
+    std::string text = written(list);
+    // Written again it has more lines, which must still be within the limit.
+    if (std::count(text.begin(), text.end(), '\n') > listLineLimit) return;
     PatchList again = parsePatchList(text);
-    if (again.badLine != 0 || again.entries.size() != list.entries.size()) abort();
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-        const PatchListEntry &a = list.entries[i], &b = again.entries[i];
-        if (a.name != b.name || a.size != b.size || a.sha256 != b.sha256 || a.delta != b.delta ||
-            a.baseSize != b.baseSize || a.baseSha256 != b.baseSha256 || a.deltaName != b.deltaName)
+    if (again.badLine != 0 || again.format != list.format || again.target != list.target ||
+        again.updates != list.updates || again.archives.size() != list.archives.size())
+        abort();
+    for (size_t i = 0; i < list.archives.size(); ++i) {
+        const PatchArchive &a = list.archives[i], &b = again.archives[i];
+        if (a.name != b.name || a.size != b.size || a.sha256 != b.sha256 || a.whole != b.whole ||
+            a.bases.size() != b.bases.size())
             abort();
+        for (size_t j = 0; j < a.bases.size(); ++j) {
+            const PatchBase &x = a.bases[j], &y = b.bases[j];
+            if (x.label != y.label || x.size != y.size || x.sha256 != y.sha256 || x.deltaName != y.deltaName) abort();
+        }
     }
 }
 
@@ -90,11 +133,12 @@ void checkRoundTrip(const PatchList& list) {
 void checkPlan(const PatchList& list) {
     std::vector<PayloadFile> archives;
     std::vector<DeltaFile> deltas;
-    for (const PatchListEntry& e : list.entries) {
-        if (e.delta) {
-            deltas.push_back({L"C:\\dl\\" + e.deltaName, e.deltaName, 100});
-            continue;
-        }
+    std::unordered_set<std::wstring> laid;
+    for (const PatchArchive& e : list.archives) {
+        for (const PatchBase& b : e.bases)
+            if (!b.deltaName.empty() && laid.insert(fileNameKey(b.deltaName)).second)
+                deltas.push_back({L"C:\\dl\\" + b.deltaName, b.deltaName, 100});
+        if (!e.whole) continue;
         PayloadFile file;
         file.fullPath = L"C:\\dl\\" + e.name;
         file.name = e.name;
@@ -102,31 +146,36 @@ void checkPlan(const PatchList& list) {
         archives.push_back(file);
     }
     PatchMatch match = planPatch(&list, archives, deltas);
-    if (!match.key.empty() || archives.size() != list.entries.size()) abort();
+    if (!match.key.empty() || archives.size() != list.archives.size()) abort();
     for (size_t i = 0; i < archives.size(); ++i) {
-        const PatchListEntry& e = list.entries[i];
+        const PatchArchive& e = list.archives[i];
         const PayloadFile& f = archives[i];
-        if (f.name != e.name || f.size != (int64_t)e.size || f.sha256 != e.sha256 || f.delta != e.delta) abort();
-        if (e.delta && (f.deltaName != e.deltaName || f.baseSize != (int64_t)e.baseSize || f.baseSha256 != e.baseSha256))
+        if (f.name != e.name || f.size != (int64_t)e.size || f.sha256 != e.sha256 || f.whole != e.whole ||
+            f.bases.size() != e.bases.size() || f.delta)
             abort();
+        for (size_t j = 0; j < e.bases.size(); ++j)
+            if (f.bases[j].deltaName != e.bases[j].deltaName || f.bases[j].size != (int64_t)e.bases[j].size ||
+                f.bases[j].sha256 != e.bases[j].sha256 || f.bases[j].label != e.bases[j].label)
+                abort();
     }
+}
+
+void checkAll(const std::string& bytes, bool plan) {
+    PatchList list = parsePatchList(bytes);
+    checkList(bytes, list);
+    if (list.badLine != 0) return;
+    checkRoundTrip(list);
+    if (plan) checkPlan(list);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes((const char*)data, size);
-    PatchList list = parsePatchList(bytes);
-    checkList(bytes, list);
-    if (list.badLine == 0) checkRoundTrip(list);
-
-    // The same bytes after the format line, so the fuzzer need not find it to reach the entries.
-    std::string listed = std::string(patchListFormatLine) + "\n" + bytes;
-    PatchList entries = parsePatchList(listed);
-    checkList(listed, entries);
-    if (entries.badLine == 0) {
-        checkRoundTrip(entries);
-        checkPlan(entries);
-    }
+    checkAll(bytes, false);
+    // The same bytes after either format's opening, so the fuzzer need not find it to reach the
+    // lines.
+    checkAll(std::string(patchListFormat1Line) + "\n" + bytes, true);
+    checkAll(std::string(patchListFormatLine) + "\ntarget\t1.3\n" + bytes, true);
     return 0;
 }

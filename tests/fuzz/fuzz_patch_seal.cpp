@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "install/patch_seal.h"
+#include "patch/patch_seal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes((const char*)data, size);

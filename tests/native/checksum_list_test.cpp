@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "install/checksum_list.h"
+#include "patch/checksum_list.h"
 #include "tests/native/known_digests.h"
 
 namespace {

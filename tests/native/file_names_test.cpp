@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "install/file_names.h"
+#include "patch/file_names.h"
 
 namespace {
 

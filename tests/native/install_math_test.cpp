@@ -3,6 +3,7 @@
 #include "install/install.h"
 #include "install/install_job.h"
 #include "install/install_math.h"
+#include "patch/file_names.h"
 
 namespace {
 

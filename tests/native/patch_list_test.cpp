@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "install/checksum_list.h"
-#include "install/patch_list.h"
+#include "patch/checksum_list.h"
+#include "patch/patch_list.h"
 #include "tests/native/known_digests.h"
 
 namespace {
@@ -23,20 +23,25 @@ std::string delta(const std::string& name, const std::string& deltaName, const s
 TEST(PatchList, ReadsWholeAndDeltaLines) {
     PatchList list = parsePatchList(head + whole("patch1.xp3") + delta("data.xp3", "data.xp3.delta"));
     ASSERT_EQ(list.badLine, 0);
-    ASSERT_EQ(list.entries.size(), 2u);
-    const PatchListEntry& w = list.entries[0];
+    EXPECT_EQ(list.format, 1);
+    EXPECT_EQ(list.target, "");
+    EXPECT_TRUE(list.updates.empty());
+    ASSERT_EQ(list.archives.size(), 2u);
+    const PatchArchive& w = list.archives[0];
     EXPECT_EQ(w.name, L"patch1.xp3");
     EXPECT_EQ(w.size, 1048576u);
     EXPECT_EQ(w.sha256, bytesOf(abcHex));
-    EXPECT_FALSE(w.delta);
-    EXPECT_TRUE(w.deltaName.empty());
-    const PatchListEntry& d = list.entries[1];
+    EXPECT_TRUE(w.whole);
+    EXPECT_TRUE(w.bases.empty());
+    const PatchArchive& d = list.archives[1];
     EXPECT_EQ(d.name, L"data.xp3");
     EXPECT_EQ(d.size, 2000u);
-    EXPECT_TRUE(d.delta);
-    EXPECT_EQ(d.baseSize, 1000u);
-    EXPECT_EQ(d.baseSha256, bytesOf(emptyHex));
-    EXPECT_EQ(d.deltaName, L"data.xp3.delta");
+    EXPECT_FALSE(d.whole);
+    ASSERT_EQ(d.bases.size(), 1u);
+    EXPECT_EQ(d.bases[0].label, "");
+    EXPECT_EQ(d.bases[0].size, 1000u);
+    EXPECT_EQ(d.bases[0].sha256, bytesOf(emptyHex));
+    EXPECT_EQ(d.bases[0].deltaName, L"data.xp3.delta");
 }
 
 TEST(PatchList, AcceptsWhatEditorsAndTheToolWrite) {
@@ -59,7 +64,7 @@ TEST(PatchList, AcceptsWhatEditorsAndTheToolWrite) {
         PatchList list = parsePatchList(c.text);
         EXPECT_EQ(list.badLine, 0) << c.what;
         std::vector<std::wstring> names;
-        for (const PatchListEntry& e : list.entries) names.push_back(e.name);
+        for (const PatchArchive& e : list.archives) names.push_back(e.name);
         EXPECT_EQ(names, c.names) << c.what;
     }
 }
@@ -111,7 +116,7 @@ TEST(PatchList, RefusesAnyMalformedLineByItsNumber) {
     for (const Case& c : cases) {
         PatchList list = parsePatchList(c.text);
         EXPECT_EQ(list.badLine, c.badLine) << c.what;
-        EXPECT_TRUE(list.entries.empty()) << c.what;
+        EXPECT_TRUE(list.archives.empty()) << c.what;
         EXPECT_FALSE(list.newerFormat) << c.what;
     }
 }
@@ -140,11 +145,163 @@ TEST(PatchList, RefusesNamesThatCouldMeanAnotherFile) {
     for (const Case& c : cases) {
         PatchList list = parsePatchList(head + whole("first.xp3") + c.line);
         EXPECT_EQ(list.badLine, 3) << c.what;
-        EXPECT_TRUE(list.entries.empty()) << c.what;
+        EXPECT_TRUE(list.archives.empty()) << c.what;
     }
     // Two lines for one file: only in letters outside ASCII, which are refused, or by the same
     // key, found however long the list is.
     EXPECT_EQ(parsePatchList(head + whole("\xE8\xA1\xA5.xp3") + whole("\xE8\xA1\xA5.XP3")).badLine, 3);
+}
+
+// The second format: versions by their labels.
+const std::string head2 = "velnari-patch 2\ntarget\t1.3\n";
+const std::string sevens = std::string(64, '7'), eights = std::string(64, '8');
+std::string archive2(const std::string& name, const std::string& source, const std::string& size = "3000") {
+    return "archive\t" + name + "\t" + size + "\t" + abcHex + "\t" + source + "\n";
+}
+std::string from2(const std::string& label, const std::string& deltaName, const std::string& size = "1000",
+                  const std::string& digest = emptyHex) {
+    return "from\t" + label + "\t" + size + "\t" + digest + "\t" + deltaName + "\n";
+}
+// A base without a delta: the archive itself.
+std::string same2(const std::string& label) { return from2(label, "-", "3000", abcHex); }
+
+TEST(PatchList, ReadsVersionsAndTheirDeltas) {
+    PatchList list = parsePatchList(head2 + archive2("data.xp3", "-") + from2("1.1", "data.xp3.1.1.delta") +
+                                    from2("1.2", "data.xp3.delta", "2000", sevens) + archive2("voice.xp3", "whole", "500") +
+                                    from2("1.0+eu", "-", "99", eights) + archive2("patch1.xp3", "-") + same2("1.1") +
+                                    same2("1.2"));
+    ASSERT_EQ(list.badLine, 0);
+    EXPECT_EQ(list.format, 2);
+    EXPECT_EQ(list.target, "1.3");
+    EXPECT_EQ(list.updates, (std::vector<std::string>{"1.1", "1.2", "1.0+eu"}));
+    ASSERT_EQ(list.archives.size(), 3u);
+    const PatchArchive& d = list.archives[0];
+    EXPECT_EQ(d.name, L"data.xp3");
+    EXPECT_EQ(d.size, 3000u);
+    EXPECT_EQ(d.sha256, bytesOf(abcHex));
+    EXPECT_FALSE(d.whole);
+    ASSERT_EQ(d.bases.size(), 2u);
+    EXPECT_EQ(d.bases[0].label, "1.1");
+    EXPECT_EQ(d.bases[0].size, 1000u);
+    EXPECT_EQ(d.bases[0].sha256, bytesOf(emptyHex));
+    EXPECT_EQ(d.bases[0].deltaName, L"data.xp3.1.1.delta");
+    EXPECT_EQ(d.bases[1].label, "1.2");
+    EXPECT_EQ(d.bases[1].sha256, bytesOf(sevens));
+    EXPECT_EQ(d.bases[1].deltaName, L"data.xp3.delta");
+    const PatchArchive& v = list.archives[1];
+    EXPECT_TRUE(v.whole);
+    ASSERT_EQ(v.bases.size(), 1u);
+    EXPECT_TRUE(v.bases[0].deltaName.empty());
+    const PatchArchive& p = list.archives[2];
+    ASSERT_EQ(p.bases.size(), 2u);
+    EXPECT_TRUE(p.bases[1].deltaName.empty());
+}
+
+TEST(PatchList, AcceptsTheSecondFormatAsTheToolsWriteIt) {
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t archives;
+    } cases[] = {
+        {"a full patch: whole archives only", head2 + archive2("a.xp3", "whole") + archive2("b.xp3", "whole"), 2},
+        {"target alone", head2, 0},
+        {"CR LF, comments, a byte-order mark", "\xEF\xBB\xBFvelnari-patch 2\r\n# 1.3\r\n\r\ntarget\t1.3\r\n" +
+                                                   archive2("a.xp3", "whole"),
+         1},
+        {"one delta for the identical copies of two versions",
+         head2 + archive2("a.xp3", "-") + from2("1.1", "a.xp3.1.1.delta") + from2("1.2", "a.xp3.1.1.delta"), 1},
+        {"upper-case digits and the longest label",
+         "velnari-patch 2\ntarget\t" + std::string(32, 'v') + "\narchive\ta.xp3\t5\t" + std::string(64, 'A') + "\twhole\n", 1},
+        {"labels of every allowed character", head2 + archive2("a.xp3", "-") + from2("A-z_0+9.x", "a.delta"), 1},
+        {"a delta from a version that keeps the size", head2 + archive2("a.xp3", "-") + from2("1.2", "a.delta", "3000"), 1},
+    };
+    for (const Case& c : cases) {
+        PatchList list = parsePatchList(c.text);
+        EXPECT_EQ(list.badLine, 0) << c.what;
+        EXPECT_EQ(list.archives.size(), c.archives) << c.what;
+    }
+}
+
+// Every rule of the second format, each broken once; the list is refused whole at that line.
+TEST(PatchList, RefusesEveryBrokenRuleOfTheSecondFormat) {
+    const std::string a = archive2("a.xp3", "-");
+    struct Case {
+        const char* what;
+        std::string text;
+        int badLine;
+    } cases[] = {
+        {"no target", "velnari-patch 2\n" + archive2("a.xp3", "whole"), 2},
+        {"no target at all, nothing after the format line", "velnari-patch 2\n", 2},
+        {"no target, no line end", "velnari-patch 2", 2},
+        {"the target after an archive", "velnari-patch 2\n" + archive2("a.xp3", "whole") + "target\t1.3\n", 2},
+        {"two targets", head2 + "target\t1.4\n", 3},
+        {"a target without a label", "velnari-patch 2\ntarget\n", 2},
+        {"a target with two", "velnari-patch 2\ntarget\t1.3\t1.4\n", 2},
+        {"a label starting with a dot", "velnari-patch 2\ntarget\t.3\n", 2},
+        {"a label ending with a dot", head2 + a + from2("1.", "a.delta"), 4},
+        {"a label with a space", head2 + a + from2("1 1", "a.delta"), 4},
+        {"a label with a slash", head2 + a + from2("1/1", "a.delta"), 4},
+        {"a label past 32 characters", head2 + a + from2(std::string(33, '1'), "a.delta"), 4},
+        {"a label outside ASCII", head2 + a + from2("1.1\xC3\xA4", "a.delta"), 4},
+        {"an empty label", head2 + a + from2("", "a.delta"), 4},
+        {"a from line before any archive", head2 + from2("1.1", "a.delta"), 3},
+        {"the target's own label as a base", head2 + a + from2("1.3", "a.delta"), 4},
+        {"a label twice for one archive", head2 + a + from2("1.1", "a.delta") + from2("1.1", "b.delta", "7"), 5},
+        {"a source neither whole nor -", head2 + archive2("a.xp3", "delta") + from2("1.1", "a.delta"), 3},
+        {"an archive line of four fields", head2 + "archive\ta.xp3\t5\t" + abcHex + "\n", 3},
+        {"an archive line of six fields", head2 + "archive\ta.xp3\t5\t" + abcHex + "\twhole\tx\n", 3},
+        {"a from line of four fields", head2 + a + "from\t1.1\t5\t" + abcHex + "\n", 4},
+        {"an unknown kind of line", head2 + "patch\ta.xp3\n", 3},
+        {"a format 1 line in format 2", head2 + whole("a.xp3"), 3},
+        {"an archive without versions, before another", head2 + a + archive2("b.xp3", "whole"), 3},
+        {"an archive without versions, at the end", head2 + archive2("b.xp3", "whole") + a, 4},
+        {"a base without a delta that is another copy", head2 + a + from2("1.1", "-"), 4},
+        {"... of the same size", head2 + a + from2("1.1", "-", "3000"), 4},
+        {"a delta under an archive shipped whole", head2 + archive2("a.xp3", "whole") + from2("1.1", "a.delta"), 4},
+        {"one delta under two archives", head2 + a + from2("1.1", "x.delta") + archive2("b.xp3", "-") +
+                                             from2("1.1", "X.DELTA"), 6},
+        {"an archive twice", head2 + archive2("a.xp3", "whole") + archive2("A.XP3", "whole"), 4},
+        {"a delta named .xp3", head2 + a + from2("1.1", "a.old.xp3"), 4},
+        {"a delta not named .delta", head2 + a + from2("1.1", "a.patch"), 4},
+        {"a delta a path", head2 + a + from2("1.1", "..\\a.delta"), 4},
+        {"a delta a device", head2 + a + from2("1.1", "aux.delta"), 4},
+        {"an archive not .xp3", head2 + archive2("a.txt", "whole"), 3},
+        {"an archive of size 0", head2 + archive2("a.xp3", "whole", "0"), 3},
+        {"a base of size 0", head2 + a + from2("1.1", "a.delta", "0"), 4},
+        {"a base size with a leading zero", head2 + a + from2("1.1", "a.delta", "01"), 4},
+        {"a base size past 2^63", head2 + a + from2("1.1", "a.delta", "9223372036854775808"), 4},
+        {"a short base digest", head2 + a + from2("1.1", "a.delta", "1000", emptyHex.substr(2)), 4},
+        {"a field past the longest", head2 + a + from2("1.1", std::string(800, 'a') + ".delta"), 4},
+        {"spaces for tabs", head2 + "archive a.xp3 5 " + abcHex + " whole\n", 3},
+    };
+    for (const Case& c : cases) {
+        PatchList list = parsePatchList(c.text);
+        EXPECT_EQ(list.badLine, c.badLine) << c.what;
+        EXPECT_TRUE(list.archives.empty()) << c.what;
+        EXPECT_TRUE(list.target.empty()) << c.what;
+        EXPECT_FALSE(list.newerFormat) << c.what;
+    }
+}
+
+// The line limit and the field cap hold for the second format as for the first, and a list of
+// the most lines, every archive with many versions, is read in time that grows with its length.
+TEST(PatchList, ReadsOrRefusesHugeListsOfTheSecondFormat) {
+    std::string full = head2;
+    int lines = 2;
+    for (int i = 0; lines < listLineLimit; ++i) {
+        full += archive2("a" + std::to_string(i) + ".xp3", "-");
+        ++lines;
+        for (int j = 0; j < 9 && lines < listLineLimit; ++j, ++lines)
+            full += from2("0." + std::to_string(j), "d" + std::to_string(i) + ".delta", std::to_string(100 + j));
+    }
+    PatchList list = parsePatchList(full);
+    EXPECT_EQ(list.badLine, 0);
+    EXPECT_EQ(list.updates.size(), 9u);
+    list = parsePatchList(full + from2("2.0", "x.delta"));
+    EXPECT_EQ(list.badLine, listLineLimit + 1);
+    EXPECT_TRUE(list.tooLong);
+    list = parsePatchList(head2 + std::string(16u << 20, '\t') + "\n");
+    EXPECT_EQ(list.badLine, 3);
 }
 
 // Hostile lists cost time in proportion to their length: names are kept by key, lines past the
@@ -155,7 +312,7 @@ TEST(PatchList, ReadsOrRefusesHugeListsByTheirLines) {
     for (int i = 2; i <= listLineLimit; ++i) full += delta("a" + std::to_string(i) + ".xp3", "d" + std::to_string(i) + ".delta");
     PatchList list = parsePatchList(full);
     EXPECT_EQ(list.badLine, 0);
-    EXPECT_EQ(list.entries.size(), (size_t)listLineLimit - 1);
+    EXPECT_EQ(list.archives.size(), (size_t)listLineLimit - 1);
 
     // A delta file named again by the last line, in other letters' case.
     std::string twice = full;
@@ -171,7 +328,7 @@ TEST(PatchList, ReadsOrRefusesHugeListsByTheirLines) {
     list = parsePatchList(tooMany);
     EXPECT_EQ(list.badLine, listLineLimit + 1);
     EXPECT_TRUE(list.tooLong);
-    EXPECT_TRUE(list.entries.empty());
+    EXPECT_TRUE(list.archives.empty());
 
     // One line of 16 M tabs, and one of a 16 MiB name.
     list = parsePatchList(head + std::string(16u << 20, '\t') + "\n");
@@ -186,7 +343,7 @@ TEST(PatchList, ReadsOrRefusesHugeListsByTheirLines) {
 }
 
 TEST(PatchList, TellsALaterFormatFromABrokenOne) {
-    for (const char* line : {"velnari-patch 2", "velnari-patch 17"}) {
+    for (const char* line : {"velnari-patch 3", "velnari-patch 17"}) {
         PatchList list = parsePatchList(std::string(line) + "\n" + whole("a.xp3"));
         EXPECT_EQ(list.badLine, 1) << line;
         EXPECT_TRUE(list.newerFormat) << line;

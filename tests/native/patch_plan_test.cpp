@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "install/checksum_list.h"
-#include "install/patch_plan.h"
+#include "patch/checksum_list.h"
+#include "install/install_math.h"
+#include "patch/patch_plan.h"
 #include "tests/native/known_digests.h"
 
 namespace {
@@ -38,16 +39,22 @@ TEST(PatchPlan, AListMakesTheArchivesAndTheDeltasOneList) {
     EXPECT_EQ(files[0].name, L"Patch1.XP3");
     EXPECT_EQ(files[0].sha256, target);
     EXPECT_FALSE(files[0].delta);
+    EXPECT_TRUE(files[0].whole);
+    EXPECT_EQ(files[0].fullPath, L"C:\\dl\\Patch1.XP3");
     const PayloadFile& d = files[1];
-    EXPECT_TRUE(d.delta);
+    EXPECT_FALSE(d.whole);
+    EXPECT_FALSE(d.delta);  // until the check finds the game's copy to be its base
     EXPECT_EQ(d.name, L"data.xp3");
-    EXPECT_EQ(d.fullPath, L"C:\\dl\\DATA.XP3.DELTA");
-    EXPECT_EQ(d.deltaName, L"DATA.XP3.DELTA");
+    EXPECT_EQ(d.fullPath, L"");
     EXPECT_EQ(d.size, 3000);  // what the space check and the progress count, not the delta's 77 bytes
-    EXPECT_EQ(d.deltaSize, 77);
     EXPECT_EQ(d.sha256, target);
-    EXPECT_EQ(d.baseSize, 1000);
-    EXPECT_EQ(d.baseSha256, base);
+    ASSERT_EQ(d.bases.size(), 1u);
+    EXPECT_EQ(d.bases[0].label, "");
+    EXPECT_EQ(d.bases[0].deltaPath, L"C:\\dl\\DATA.XP3.DELTA");
+    EXPECT_EQ(d.bases[0].deltaName, L"DATA.XP3.DELTA");
+    EXPECT_EQ(d.bases[0].deltaSize, 77);
+    EXPECT_EQ(d.bases[0].size, 1000);
+    EXPECT_EQ(d.bases[0].sha256, base);
     EXPECT_EQ(patchTotalBytes(files), 3020);
 }
 
@@ -122,46 +129,6 @@ TEST(PatchPlan, ATotalPastAnyCountStaysAtTheLargest) {
     EXPECT_EQ(patchTotalBytes(files), INT64_MAX);
 }
 
-TEST(PatchPlan, WhatTheGamesCopyMeans) {
-    PayloadFile w = archive(L"a.xp3", 3000);
-    PayloadFile listed = w;
-    listed.sha256 = target;
-    PayloadFile d = listed;
-    d.delta = true;
-    d.baseSize = 1000;
-    d.baseSha256 = base;
-    PayloadFile sameSize = d;
-    sameSize.baseSize = 3000;
-    const std::string other = bytesOf(std::string(64, '7'));
-    struct Case {
-        const char* what;
-        const PayloadFile& file;
-        int64_t installed;
-        bool hashed;
-        std::string digest;
-        InstalledCopy verdict;
-    } cases[] = {
-        {"unlisted archive of the same size", w, 3000, false, "", InstalledCopy::write},
-        {"listed archive already there", listed, 3000, true, target, InstalledCopy::current},
-        {"listed archive damaged", listed, 3000, true, other, InstalledCopy::repair},
-        {"listed archive of another size", listed, 10, false, "", InstalledCopy::write},
-        {"listed archive not there", listed, -1, false, "", InstalledCopy::write},
-        {"delta over its base", d, 1000, true, base, InstalledCopy::write},
-        {"delta already applied", d, 3000, true, target, InstalledCopy::current},
-        {"delta over another version", d, 1000, true, other, InstalledCopy::wrongBase},
-        {"delta over another size", d, 2000, false, "", InstalledCopy::wrongBase},
-        {"delta over a damaged rebuild", d, 3000, true, other, InstalledCopy::wrongBase},
-        {"delta without its archive", d, -1, false, "", InstalledCopy::wrongBase},
-        {"delta of an archive keeping its size", sameSize, 3000, true, base, InstalledCopy::write},
-        {"... and applied", sameSize, 3000, true, target, InstalledCopy::current},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(installedCopyNeedsHash(c.file, c.installed), c.hashed);
-        EXPECT_EQ(judgeInstalledCopy(c.file, c.installed, c.digest), c.verdict);
-    }
-}
-
 TEST(PatchPlan, Sha256sumsCoversTheDeltaFiles) {
     auto planned = [] {
         PatchList list = parsePatchList(head + whole("patch1.xp3", "20") + delta("data.xp3", "data.xp3.delta"));
@@ -198,8 +165,71 @@ TEST(PatchPlan, Sha256sumsCoversTheDeltaFiles) {
         if (!match.key.empty()) continue;
         EXPECT_EQ(files[0].sha256, target);
         EXPECT_EQ(files[1].sha256, target);  // still the list's: SHA256SUMS gives the delta file's
-        EXPECT_EQ(files[1].deltaSha256, bytesOf(deltaHex));
+        EXPECT_EQ(files[1].bases[0].deltaSha256, bytesOf(deltaHex));
     }
+}
+
+// A list of the second format: an archive with a delta for each of two versions, one whose
+// versions share a delta, one left out of the download (every version's copy is the archive).
+const std::string sevens = std::string(64, '7'), eights = std::string(64, '8');
+const std::string head2 = "velnari-patch 2\ntarget\t1.3\n";
+const std::string twoBases = head2 +
+    "archive\tdata.xp3\t3000\t" + abcHex + "\t-\n"
+    "from\t1.1\t1000\t" + emptyHex + "\tdata.xp3.1.1.delta\n"
+    "from\t1.2\t2000\t" + sevens + "\tdata.xp3.delta\n"
+    "archive\tvoice.xp3\t500\t" + abcHex + "\t-\n"
+    "from\t1.1\t400\t" + eights + "\tvoice.xp3.1.1.delta\n"
+    "from\t1.2\t400\t" + eights + "\tvoice.xp3.1.1.delta\n"
+    "archive\tpatch1.xp3\t20\t" + abcHex + "\t-\n"
+    "from\t1.1\t20\t" + abcHex + "\t-\n"
+    "from\t1.2\t20\t" + abcHex + "\t-\n"
+    "archive\tmovie.xp3\t60\t" + abcHex + "\twhole\n"
+    "from\t1.1\t50\t" + sevens + "\t-\n";
+
+TEST(PatchPlan, EveryVersionsDeltaIsPlannedAndALeftOutArchiveStillListed) {
+    PatchList list = parsePatchList(twoBases);
+    ASSERT_EQ(list.badLine, 0);
+    std::vector<PayloadFile> files = {archive(L"movie.xp3", 60)};
+    PatchMatch match = planPatch(&list, files,
+                                 {deltaFile(L"data.xp3.1.1.delta", 10), deltaFile(L"data.xp3.delta", 20),
+                                  deltaFile(L"voice.xp3.1.1.delta", 30)});
+    ASSERT_EQ(match.key, "") << std::string(match.name.begin(), match.name.end());
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0].name, L"data.xp3");
+    ASSERT_EQ(files[0].bases.size(), 2u);
+    EXPECT_EQ(files[0].bases[1].label, "1.2");
+    EXPECT_EQ(files[0].bases[1].deltaSize, 20);
+    EXPECT_EQ(files[1].bases[0].deltaPath, files[1].bases[1].deltaPath);
+    EXPECT_FALSE(files[2].whole);
+    EXPECT_TRUE(files[2].bases[0].deltaName.empty());
+    EXPECT_TRUE(files[3].whole);
+    EXPECT_EQ(files[3].bases[0].label, "1.1");
+    // The left-out archive is never written: it takes no room.
+    EXPECT_EQ(patchTotalBytes(files), 3000 + 500 + 60);
+
+    // SHA256SUMS names each delta file once, whichever versions share it.
+    ChecksumList sums = parseChecksumList(abcHex + " *movie.xp3\n" + sevens + " *data.xp3.1.1.delta\n" + eights +
+                                          " *data.xp3.delta\n" + emptyHex + " *voice.xp3.1.1.delta\n");
+    ASSERT_EQ(matchChecksums(sums, files).key, "");
+    EXPECT_EQ(files[0].bases[0].deltaSha256, bytesOf(sevens));
+    EXPECT_EQ(files[0].bases[1].deltaSha256, bytesOf(eights));
+    EXPECT_EQ(files[1].bases[1].deltaSha256, bytesOf(emptyHex));
+    EXPECT_TRUE(files[2].bases[0].deltaSha256.empty());
+}
+
+TEST(PatchPlan, EveryVersionsDeltaMustBeThere) {
+    PatchList list = parsePatchList(twoBases);
+    ASSERT_EQ(list.badLine, 0);
+    std::vector<PayloadFile> files = {archive(L"movie.xp3", 60)};
+    PatchMatch match = planPatch(&list, files, {deltaFile(L"data.xp3.delta"), deltaFile(L"voice.xp3.1.1.delta")});
+    EXPECT_EQ(match.key, "errSumsMissing");
+    EXPECT_EQ(match.name, L"data.xp3.1.1.delta");
+    // A left-out archive lying beside the installer is no file of the patch.
+    files = {archive(L"movie.xp3", 60), archive(L"patch1.xp3", 20)};
+    match = planPatch(&list, files,
+                      {deltaFile(L"data.xp3.1.1.delta"), deltaFile(L"data.xp3.delta"), deltaFile(L"voice.xp3.1.1.delta")});
+    EXPECT_EQ(match.key, "errListUnlisted");
+    EXPECT_EQ(match.name, L"patch1.xp3");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "install/patch_seal.h"
+#include "patch/patch_seal.h"
 #include "tests/native/known_digests.h"
 
 namespace {

@@ -184,4 +184,31 @@ TEST(ErrorSheetText, ChecksumMessagesNameTheirFile) {
     app.uiLanguage = Simplified;
 }
 
+// A verdict's sheet names the archive, the versions the patch updates and the one it brings;
+// only an unknown version is told of a newer patch. A list without versions speaks of none.
+TEST(ErrorSheetText, VerdictSheetsNameTheArchiveAndTheVersions) {
+    const std::wstring detail = L"data.xp3|1.1\u30011.2|1.3";
+    for (UiLanguage language : {Simplified, Traditional}) {
+        app.uiLanguage = language;
+        for (const char* key : {"errArchiveMissing", "errArchiveDamaged", "errArchiveUnknown"}) {
+            const std::wstring message = errorSheetMessage(key, detail);
+            SCOPED_TRACE(std::string(key) + " " + std::to_string(language));
+            EXPECT_NE(message.find(L"\u300Cdata.xp3\u300D"), std::wstring::npos);
+            EXPECT_NE(message.find(L"1.1\u30011.2 "), std::wstring::npos);
+            EXPECT_NE(message.find(L" 1.3 "), std::wstring::npos);
+            EXPECT_NE(message.find(L"Steam"), std::wstring::npos);
+            EXPECT_EQ(message.find(L"{"), std::wstring::npos);
+            EXPECT_EQ(message.find(L"|"), std::wstring::npos);
+            const bool newer = message.find(language == Simplified ? L"\u66F4\u65B0\u7684\u8865\u4E01" : L"\u66F4\u65B0\u7684\u4FEE\u88DC\u6A94") != std::wstring::npos;
+            EXPECT_EQ(newer, std::string(key) == "errArchiveUnknown");
+
+            const std::wstring plain = errorSheetMessage(key, L"data.xp3||");
+            EXPECT_NE(plain.find(L"\u300Cdata.xp3\u300D"), std::wstring::npos);
+            EXPECT_EQ(plain, std::wstring(formatText((std::string(key) + "Unnamed").c_str(), L"data.xp3")));
+            EXPECT_EQ(plain.find(L"{"), std::wstring::npos);
+        }
+    }
+    app.uiLanguage = Simplified;
+}
+
 }  // namespace

@@ -52,6 +52,19 @@ struct DeltaRig {
         file.deltaSha256 = sha256OfBytes(deltaBytes);
         file.baseSize = (int64_t)oldBytes.size();
         file.baseSha256 = sha256OfBytes(oldBytes);
+        // As the plan hands it to the check: one version with its delta, none chosen yet.
+        file.whole = false;
+        PayloadBase base;
+        base.label = "1.1";
+        base.size = file.baseSize;
+        base.sha256 = file.baseSha256;
+        base.deltaName = file.deltaName;
+        base.deltaPath = file.fullPath;
+        base.deltaSize = file.deltaSize;
+        base.deltaSha256 = file.deltaSha256;
+        file.bases = {base};
+        job.targetVersion = "1.3";
+        job.updates = {"1.1"};
         job.files = {file};
         job.totalBytes = file.size;
         job.writeTotalBytes = file.size;
@@ -190,8 +203,19 @@ TEST(DeltaRebuild, TheCheckFindsTheBaseTheCurrentArchiveAndTheWrongOne) {
     ASSERT_TRUE(writeBytes(rig.inGame(L"data.xp3"), other));
     rig.job.files = {rig.file};
     EXPECT_FALSE(checkInstalledCopies(rig.job));
-    EXPECT_EQ(rig.job.errorKey, "errBase");
-    EXPECT_EQ(rig.job.errorDetail, L"data.xp3");
+    EXPECT_EQ(rig.job.errorKey, "errArchiveDamaged");
+    EXPECT_EQ(rig.job.errorDetail, L"data.xp3|1.1|1.3");
+    closeJobFolder(rig.job);
+    // Of a size no version has, or not there at all.
+    ASSERT_TRUE(writeBytes(rig.inGame(L"data.xp3"), other.substr(1)));
+    rig.job.files = {rig.file};
+    EXPECT_FALSE(checkInstalledCopies(rig.job));
+    EXPECT_EQ(rig.job.errorKey, "errArchiveUnknown");
+    closeJobFolder(rig.job);
+    ASSERT_TRUE(DeleteFileW(rig.inGame(L"data.xp3").c_str()));
+    rig.job.files = {rig.file};
+    EXPECT_FALSE(checkInstalledCopies(rig.job));
+    EXPECT_EQ(rig.job.errorKey, "errArchiveMissing");
     closeJobFolder(rig.job);
 
     ASSERT_TRUE(writeBytes(rig.inGame(L"data.xp3"), rig.oldBytes));
@@ -216,8 +240,8 @@ TEST(DeltaRebuild, ABaseThatIsALinkIsNotTheBase) {
     ASSERT_TRUE(DeleteFileW(rig.inGame(L"data.xp3").c_str()));
     ASSERT_TRUE(unixside::symlink(elsewhere + L"\\old.xp3", rig.inGame(L"data.xp3")));
     EXPECT_FALSE(checkInstalledCopies(rig.job));
-    EXPECT_EQ(rig.job.errorKey, "errBase");
-    EXPECT_EQ(rig.job.errorDetail, L"data.xp3");
+    EXPECT_EQ(rig.job.errorKey, "errArchiveMissing");
+    EXPECT_EQ(rig.job.errorDetail, L"data.xp3|1.1|1.3");
     closeJobFolder(rig.job);
     rig.job.errorKey.clear();
     EXPECT_FALSE(writeDeltaTemp(rig.job, rig.file, 0));
@@ -254,7 +278,7 @@ TEST(DeltaRebuild, AWrongBaseRefusesTheWholeInstallBeforeAnyWrite) {
     rig.job.files = {whole, rig.file};
     installWorker(rig.job);
     EXPECT_EQ(rig.job.result.load(), InstallFailed);
-    EXPECT_EQ(rig.job.errorKey, "errBase");
+    EXPECT_EQ(rig.job.errorKey, "errArchiveDamaged");
     EXPECT_EQ(rig.job.bytesDone.load(), 0);
     EXPECT_TRUE(holdsPattern(rig.inGame(L"patch1.xp3"), MiB, 8));
     EXPECT_TRUE(readAll(rig.inGame(L"data.xp3")) == other);

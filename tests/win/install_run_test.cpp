@@ -107,11 +107,13 @@ TEST_F(InstallRun, InstallsEveryArchiveInOrderThenReportsSuccess) {
     std::vector<std::string> expected = {
         "seal: none; the patch is not vouched for by a signature",
         "install -> " + narrow(game) + " (" + std::to_string(app.payload.totalBytes) + " bytes)",
+        // Without lists nothing tells a copy's version: each archive is written whole.
+        "verdict b.xp3: whole (was missing)", "verdict a.xp3: whole (was unknown)", "verdict c.xp3: whole (was missing)",
         "installed b.xp3", "installed a.xp3", "installed c.xp3"};
-    ASSERT_GE(log.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5), expected);
-    EXPECT_EQ(log[5].rfind("install ok in ", 0), 0u) << log[5];
-    EXPECT_EQ(log[5].back(), 's');
+    ASSERT_GE(log.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 8), expected);
+    EXPECT_EQ(log[8].rfind("install ok in ", 0), 0u) << log[8];
+    EXPECT_EQ(log[8].back(), 's');
 }
 
 // All or nothing: until every archive is written and checked, the game keeps every archive it
@@ -217,7 +219,7 @@ TEST_F(InstallRun, AnInstallBrokenOffBetweenItsMovesIsContinuedByTheNextRun) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(holdsPattern(inGame(names[i]), 3 * MiB + i, 40 + i)) << narrow(names[i]);
     std::vector<std::string> log = logMessages();
     auto logged = [&](const std::string& line) { return std::count(log.begin(), log.end(), line); };
-    EXPECT_EQ(logged("current a.xp3"), 1);
+    EXPECT_EQ(logged("verdict a.xp3: current"), 1);
     EXPECT_EQ(logged("installed a.xp3"), 0);
     EXPECT_EQ(logged("installed b.xp3"), 1);
     EXPECT_EQ(logged("installed c.xp3"), 1);
@@ -236,7 +238,7 @@ TEST_F(InstallRun, AnInstallBrokenOffBetweenItsMovesIsContinuedByTheNextRun) {
     EXPECT_EQ(app.activeSheet, DoneSheet);
     EXPECT_TRUE(holdsPattern(inGame(L"b.xp3"), 3 * MiB + 1, 41));
     log = logMessages();
-    EXPECT_EQ(logged("current a.xp3") + logged("current c.xp3"), 2);
+    EXPECT_EQ(logged("verdict a.xp3: current") + logged("verdict c.xp3: current"), 2);
     EXPECT_EQ(logged("installed b.xp3"), 1);
     EXPECT_EQ(logged("installed a.xp3") + logged("installed c.xp3"), 0);
 }

@@ -153,8 +153,9 @@ TEST(Payload, DeltasCountAsTheArchivesTheyRebuild) {
     Payload p = scanPayload(dir);
     ASSERT_EQ(p.files.size(), 1u);
     EXPECT_EQ(p.files[0].name, L"data.xp3");
-    EXPECT_TRUE(p.files[0].delta);
-    EXPECT_EQ(p.files[0].fullPath, dir + L"\\data.xp3.delta");
+    EXPECT_FALSE(p.files[0].whole);
+    ASSERT_EQ(p.files[0].bases.size(), 1u);
+    EXPECT_EQ(p.files[0].bases[0].deltaPath, dir + L"\\data.xp3.delta");
     EXPECT_EQ(p.totalBytes, 5'000'000'000);
 
     ASSERT_TRUE(writeText(dir + L"\\PATCHLIST", "velnari-patch 1\nbroken\n"));

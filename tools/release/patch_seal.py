@@ -11,7 +11,7 @@
 Authenticode hashes everything after a program's last section up to its certificate table, so
 once the program is signed its signature covers the seal, the seal covers SHA256SUMS, and
 SHA256SUMS covers every other file of the patch. The installer reads the seal as this does
-(install/patch_seal.cpp) and refuses a patch whose SHA256SUMS is not the one sealed.
+(patch/patch_seal.cpp) and refuses a patch whose SHA256SUMS is not the one sealed.
 """
 import hashlib
 import re

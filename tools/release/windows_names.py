@@ -1,5 +1,5 @@
 """File names as the installer takes them, for the publisher's scripts (the installer's own rules
-are install/file_names.cpp; tests/build/patch_folder.sh checks that both hold the same ranges).
+are patch/file_names.cpp; tests/build/patch_folder.sh checks that both hold the same ranges).
 
     windows_names.py create NAME   prints why Windows cannot create a file or folder of that name,
                                    or nothing

@@ -1,12 +1,12 @@
-#include "install/checksum_list.h"
+#include "patch/checksum_list.h"
 
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/utf8.h"
-#include "install/install_math.h"
-#include "install/patch_list.h"
+#include "patch/file_names.h"
+#include "patch/patch_list.h"
 
 namespace {
 
@@ -149,29 +149,42 @@ ChecksumMatch matchChecksums(const ChecksumList& list, std::vector<PayloadFile>&
         match.name = name;
         return match;
     };
-    // The name each file of the patch has beside the installer: a delta is listed as its own file.
-    auto shippedName = [](const PayloadFile& file) -> const std::wstring& { return file.delta ? file.deltaName : file.name; };
-    // Looked up by key both ways, so that neither a long list nor many files cost a square.
-    std::unordered_map<std::wstring, const PayloadFile*> shipped;
-    for (const PayloadFile& file : archives) shipped.emplace(fileNameKey(shippedName(file)), &file);
+    // Each file of the patch by the name it has beside the installer: an archive shipped whole by
+    // its own, each delta by its delta file's (one delta may serve several versions). Looked up by
+    // key both ways, so that neither a long list nor many files cost a square.
+    std::unordered_map<std::wstring, bool> shipped;  // key -> a delta
+    for (const PayloadFile& file : archives) {
+        if (file.whole) shipped.emplace(fileNameKey(file.name), false);
+        for (const PayloadBase& base : file.bases)
+            if (!base.deltaName.empty()) shipped.emplace(fileNameKey(base.deltaName), true);
+    }
     std::unordered_map<std::wstring, const ChecksumEntry*> listed;
     for (const ChecksumEntry& entry : list.entries) {
         listed.emplace(fileNameKey(entry.name), &entry);
         const bool delta = isDeltaName(entry.name);
         if (!delta && !isArchiveName(entry.name)) continue;
         auto file = shipped.find(fileNameKey(entry.name));
-        if (file == shipped.end() || file->second->delta != delta) return refuse("errSumsMissing", entry.name);
+        if (file == shipped.end() || file->second != delta) return refuse("errSumsMissing", entry.name);
     }
-    std::vector<const ChecksumEntry*> lines;
+    auto lineOf = [&](const std::wstring& name) -> const ChecksumEntry* {
+        auto line = listed.find(fileNameKey(name));
+        return line == listed.end() ? nullptr : line->second;
+    };
     for (const PayloadFile& file : archives) {
-        auto line = listed.find(fileNameKey(shippedName(file)));
-        if (line == listed.end()) return refuse("errSumsUnlisted", shippedName(file));
-        // The patch list gave a digest of its own; an archive cannot match both.
-        if (!file.delta && !file.sha256.empty() && file.sha256 != line->second->digest) return refuse("errCorrupt", file.name);
-        lines.push_back(line->second);
+        if (file.whole) {
+            const ChecksumEntry* line = lineOf(file.name);
+            if (!line) return refuse("errSumsUnlisted", file.name);
+            // The patch list gave a digest of its own; an archive cannot match both.
+            if (!file.sha256.empty() && file.sha256 != line->digest) return refuse("errCorrupt", file.name);
+        }
+        for (const PayloadBase& base : file.bases)
+            if (!base.deltaName.empty() && !lineOf(base.deltaName)) return refuse("errSumsUnlisted", base.deltaName);
     }
-    for (size_t i = 0; i < archives.size(); ++i)
-        (archives[i].delta ? archives[i].deltaSha256 : archives[i].sha256) = lines[i]->digest;
+    for (PayloadFile& file : archives) {
+        if (file.whole) file.sha256 = lineOf(file.name)->digest;
+        for (PayloadBase& base : file.bases)
+            if (!base.deltaName.empty()) base.deltaSha256 = lineOf(base.deltaName)->digest;
+    }
     return match;
 }
 

@@ -1,26 +1,12 @@
-#include "install/patch_plan.h"
+#include "patch/patch_plan.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
-#include "install/checksum_list.h"
-#include "install/file_names.h"
-#include "install/install_math.h"
+#include "patch/checksum_list.h"
+#include "patch/file_names.h"
 
 namespace {
-
-PayloadFile deltaEntry(const PatchListEntry& line, const DeltaFile& file) {
-    PayloadFile entry;
-    entry.fullPath = file.fullPath;
-    entry.name = line.name;
-    entry.size = (int64_t)line.size;
-    entry.sha256 = line.sha256;
-    entry.delta = true;
-    entry.deltaName = file.name;
-    entry.deltaSize = file.size;
-    entry.baseSize = (int64_t)line.baseSize;
-    entry.baseSha256 = line.baseSha256;
-    return entry;
-}
 
 PatchMatch refuse(const char* key, const std::wstring& name) { return PatchMatch{key, name}; }
 
@@ -60,33 +46,51 @@ PatchMatch planPatch(const PatchList* list, std::vector<PayloadFile>& archives, 
         if (!deltas.empty()) return refuse("errSumsMissing", patchListFileName);
         return {};
     }
-    std::unordered_map<std::wstring, const PatchListEntry*> lines, deltaLines;
-    for (const PatchListEntry& line : list->entries) {
+    std::unordered_map<std::wstring, const PatchArchive*> lines;
+    std::unordered_set<std::wstring> deltaNames;
+    for (const PatchArchive& line : list->archives) {
         lines.emplace(fileNameKey(line.name), &line);
-        if (line.delta) deltaLines.emplace(fileNameKey(line.deltaName), &line);
+        for (const PatchBase& base : line.bases)
+            if (!base.deltaName.empty()) deltaNames.insert(fileNameKey(base.deltaName));
     }
     for (const PayloadFile& file : archives) {
-        const PatchListEntry* line = lookUp(lines, file.name);
-        if (!line || line->delta) return refuse("errListUnlisted", file.name);
+        const PatchArchive* line = lookUp(lines, file.name);
+        if (!line || !line->whole) return refuse("errListUnlisted", file.name);
         // The size is known without reading: a download cut short is told at once.
         if ((int64_t)line->size != file.size) return refuse("errCorrupt", file.name);
     }
     for (const DeltaFile& file : deltas)
-        if (!lookUp(deltaLines, file.name)) return refuse("errListUnlisted", file.name);
+        if (!deltaNames.count(fileNameKey(file.name))) return refuse("errListUnlisted", file.name);
     const auto wholeFiles = byKey(archives);
     const auto deltaFiles = byKey(deltas);
     std::vector<PayloadFile> planned;
-    for (const PatchListEntry& line : list->entries) {
-        if (!line.delta) {
+    for (const PatchArchive& line : list->archives) {
+        PayloadFile entry;
+        if (line.whole) {
             const PayloadFile* whole = lookUp(wholeFiles, line.name);
             if (!whole) return refuse("errSumsMissing", line.name);
-            planned.push_back(*whole);
-            planned.back().sha256 = line.sha256;
-            continue;
+            entry = *whole;
+        } else {
+            entry.name = line.name;
+            entry.whole = false;
         }
-        const DeltaFile* file = lookUp(deltaFiles, line.deltaName);
-        if (!file) return refuse("errSumsMissing", line.deltaName);
-        planned.push_back(deltaEntry(line, *file));
+        entry.size = (int64_t)line.size;
+        entry.sha256 = line.sha256;
+        for (const PatchBase& listed : line.bases) {
+            PayloadBase base;
+            base.label = listed.label;
+            base.size = (int64_t)listed.size;
+            base.sha256 = listed.sha256;
+            if (!listed.deltaName.empty()) {
+                const DeltaFile* file = lookUp(deltaFiles, listed.deltaName);
+                if (!file) return refuse("errSumsMissing", listed.deltaName);
+                base.deltaName = file->name;
+                base.deltaPath = file->fullPath;
+                base.deltaSize = file->size;
+            }
+            entry.bases.push_back(std::move(base));
+        }
+        planned.push_back(std::move(entry));
     }
     archives = planned;
     return {};
@@ -105,27 +109,4 @@ void planPatchLeniently(const PatchList* list, std::vector<PayloadFile>& archive
         entry.size = file.size;
         archives.push_back(entry);
     }
-}
-
-int64_t patchTotalBytes(const std::vector<PayloadFile>& files) {
-    int64_t total = 0;
-    for (const PayloadFile& file : files) total = addBytes(total, file.size);
-    return total;
-}
-
-bool installedCopyNeedsHash(const PayloadFile& file, int64_t installedSize) {
-    if (installedSize < 0) return false;
-    if (!file.sha256.empty() && installedSize == file.size) return true;
-    return file.delta && installedSize == file.baseSize;
-}
-
-InstalledCopy judgeInstalledCopy(const PayloadFile& file, int64_t installedSize, const std::string& digest) {
-    if (!digest.empty() && !file.sha256.empty() && installedSize == file.size && digest == file.sha256)
-        return InstalledCopy::current;
-    if (!file.delta) {
-        const bool damaged = !digest.empty() && !file.sha256.empty() && installedSize == file.size;
-        return damaged ? InstalledCopy::repair : InstalledCopy::write;
-    }
-    if (!digest.empty() && installedSize == file.baseSize && digest == file.baseSha256) return InstalledCopy::write;
-    return InstalledCopy::wrongBase;
 }

@@ -1,4 +1,4 @@
-#include "install/patch_seal.h"
+#include "patch/patch_seal.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "install/file_names.h"
+#include "patch/file_names.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -123,5 +123,16 @@ bool sameFileName(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    return true;
+}
+
+bool isArchiveName(const std::wstring& name) {
+    static const wchar_t extension[] = L".xp3";
+    if (name.size() < 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        wchar_t c = name[name.size() - 4 + i];
+        if (c >= L'A' && c <= L'Z') c = (wchar_t)(c - L'A' + L'a');
+        if (c != extension[i]) return false;
+    }
     return true;
 }

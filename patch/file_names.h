@@ -34,3 +34,7 @@ bool hasLetterCase(char32_t c);
 // their keys are equal. For other names letters outside ASCII compare exactly.
 std::wstring fileNameKey(const std::wstring& name);
 bool sameFileName(const std::wstring& a, const std::wstring& b);
+
+// Whether a file is a patch archive by its own (long) name: it ends in ".xp3" in any letter
+// case. A directory search for *.xp3 also matches "data.xp3_old" through its short name.
+bool isArchiveName(const std::wstring& name);

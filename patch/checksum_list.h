@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/payload_file.h"
-#include "install/file_names.h"
+#include "patch/file_names.h"
 
 // The manifest's own name, beside the installer, and the name Notepad gives it by default
 // (Explorer hides the extension, so the publisher sees no difference); the first wins.
