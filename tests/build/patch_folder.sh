@@ -326,6 +326,8 @@ S|p|--to 9 --from "1 1=$old"|--from 1 1=$old: the label "1 1" is not 1 to 32 ASC
 S|p|--to 9 --from "$work/base one"|the folder's name "base one" is no version label|"$new/data.xp3"
 S|p|--to 9 --from ".1=$old"|the label ".1" starts or ends with a dot|"$new/data.xp3"
 S|p|--to 9 --from "1.1=$old" --from "1.1=$new"|the label 1.1 is given twice|"$new/data.xp3"
+S|p|--to 9 --from "1.1a=$old" --from "1.1A=$new"|the label 1.1A is given twice|"$new/data.xp3"
+S|p|--to V2 --from "v2=$old"|v2 is the version the patch brings|"$new/data.xp3"
 S|p|--to 1.1 --from "1.1=$old"|1.1 is the version the patch brings|"$new/data.xp3"
 S|p|--to "$(printf 'v%.0s' $(seq 33))" --from "$old"|is not 1 to 32 ASCII letters|"$new/data.xp3"
 S|p|--to 9 --from "1.1=$old" --from "1.2=$old"|every archive is the same as in $old and $old; there is nothing to ship|"$new/补丁.XP3"

@@ -125,10 +125,12 @@ check_labels() {
       problem=$(label_problem "$label")
       [ -z "$problem" ] || die "--from $spec: the folder's name \"$label\" is no version label (it $problem); name the version: --from LABEL=$spec"
     fi
+    # Labels become part of delta file names, which Windows compares letter case aside:
+    # 1.1a and 1.1A would unpack as one file.
     for i in ${from_labels[@]+"${!from_labels[@]}"}; do
-      [ "${from_labels[$i]}" != "$label" ] || die "--from: the label $label is given twice (${from_folders[$i]} and $path)"
+      [ "${from_labels[$i],,}" != "${label,,}" ] || die "--from: the label $label is given twice (${from_folders[$i]} and $path), letter case aside"
     done
-    [ "$label" != "$to" ] || die "--from $spec: $label is the version the patch brings (--to $to); a base is an older version"
+    [ "${label,,}" != "${to,,}" ] || die "--from $spec: $label is the version the patch brings (--to $to); a base is an older version"
     from_labels+=("$label") from_folders+=("$path")
   done
 }
