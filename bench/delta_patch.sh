@@ -24,7 +24,11 @@
 # patch for players of the old and of the new version (make_patch.sh with two bases): its
 # download, the zip, against the sum over the two bases of the third version's stored entries
 # each base lacks (target at most 1.15 x), whole and less the program and NOTICES.txt, which
-# every patch carries (about 10 MB zipped, a quarter of that sum at the bench's size).
+# every patch carries (about 10 MB zipped, a quarter of that sum at the bench's size). That
+# patch is installed in the rounds too, once on a game of each base ("from 1.1", "from 1.2"),
+# each leaving the third version byte-identical, with its time and peak memory held to the delta
+# patch's targets against the whole install (of the second version: the same size within a few
+# entries).
 #
 # Targets: the shipped delta at most 1.15 x the must-ship bytes; whole time / delta time at
 # least 0.5; the delta's peak memory at most 64 MB above the whole install's. A delta install
@@ -96,7 +100,7 @@ echo stub > "$game/Velnari.exe"
 # The programs of the run, each with its two patch folders (whole[program], delta[program]) and
 # its tree of bench programs: "shipped" is the program under test (the 32-bit build, or the x86_64
 # one where the harness fell back to it), "x86_64" the comparison.
-declare -A whole delta tree heading
+declare -A whole delta two tree heading
 programs=(shipped)
 tree[shipped]=$VELNARI_EXE_TREE
 heading[shipped]="$(realpath --relative-to=. "$VELNARI_EXE") ($VELNARI_EXE_KIND)"
@@ -208,7 +212,20 @@ two_bases_patch() {
     # The program and NOTICES.txt as zipped, the part of the download no delta holds.
     TWO_REST=$(python3 -c 'import sys, zipfile
 print(sum(m.compress_size for m in zipfile.ZipFile(sys.argv[1]).infolist() if not m.filename.endswith(".delta")))' "$dir/patch.zip")
-    rm -rf "$dir" "$work/next.xp3"
+    # The folder as players unpack it, one for each program (its own program and SHA256SUMS);
+    # the shipped one is make_patch.sh's own, as built.
+    local prog folder
+    for prog in "${programs[@]}"; do
+        folder="$work/two${prog/#shipped/}"
+        rm -rf "$folder"
+        cp -a "$dir/patch" "$folder"
+        if [ "$prog" = x86_64 ]; then
+            cp "$x86_64_exe" "$folder/VelnariPatchSetup.exe"
+            (cd "$folder" && sha256sum -b $(sed 's/^[0-9a-f]* [ *]//' SHA256SUMS) > SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+        fi
+        two[$prog]=$folder
+    done
+    rm -rf "$dir"
 }
 
 # The Windows process of the program started from a folder: under Wine its command line starts
@@ -413,7 +430,7 @@ for run in $(seq "$runs"); do
     echo "round $run: load average $round_load"
     # Each round the other kind goes first, and the other program, so a drift of the machine's
     # pace falls on all.
-    if [ $((run % 2)) = 1 ]; then order="whole delta"; else order="delta whole"; fi
+    if [ $((run % 2)) = 1 ]; then order="whole delta two-1.1 two-1.2"; else order="two-1.2 two-1.1 delta whole"; fi
     prog_order="${programs[*]}"
     [ $((run % 2)) = 0 ] && prog_order=$(printf '%s\n' "${programs[@]}" | tac | tr '\n' ' ')
     for prog in $prog_order; do
@@ -426,6 +443,11 @@ for run in $(seq "$runs"); do
             if [ "$kind" = whole ]; then
                 install_from "${whole[$prog]}" "$work/old.xp3" "$what"
                 check_install "$what" "$work/new.xp3"
+            elif [ "$kind" = two-1.1 ] || [ "$kind" = two-1.2 ]; then
+                # The two-base patch on a game of 1.1 (the old archive) or of 1.2 (the new one).
+                install_from "${two[$prog]}" "$([ "$kind" = two-1.1 ] && echo "$work/old.xp3" || echo "$work/new.xp3")" "$what"
+                check_install "$what" "$work/next.xp3"
+                grep -aq "  rebuilt data.xp3 from data.xp3.${kind#two-}.delta" "$(log_file)" || fail "$what: no \"rebuilt\" line"
             else
                 install_from "${delta[$prog]}" "$work/old.xp3" "$what"
                 check_install "$what" "$work/new.xp3"
@@ -466,7 +488,7 @@ echo "  download (the zip, program and all): $TWO_ZIP bytes, $(ratio "$TWO_ZIP" 
 echo "  less the program and NOTICES.txt, which every patch carries as well ($TWO_REST bytes zipped):" \
     "$((TWO_ZIP - TWO_REST)) bytes, $(ratio "$((TWO_ZIP - TWO_REST))" "$TWO_MUST") x ($(verdict "$(ratio "$((TWO_ZIP - TWO_REST))" "$TWO_MUST")" "<=" 1.15))"
 echo "  the deltas as made: $TWO_DELTA_11 bytes from 1.1 + $TWO_DELTA_12 from 1.2, $(ratio "$((TWO_DELTA_11 + TWO_DELTA_12))" "$TWO_MUST") x"
-echo "  (the installs from it for each base are not measured here)"
+echo "  (its installs on a game of each base: below, as \"from 1.1\" and \"from 1.2\")"
 echo
 echo "install with --test-install, started minimised, best of $runs; load average at each round's start: $loads;" \
     "now: $(load_note)"
@@ -500,6 +522,16 @@ report() { # program
     diff_mb=$(awk -v a="${hwm[$p:delta]}" -v b="${hwm[$p:whole]}" 'BEGIN { printf "%.1f", (a - b) * 1024 / 1e6 }')
     echo "  peak memory: delta $(awk -v k="${hwm[$p:delta]}" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB, whole" \
         "$(awk -v k="${hwm[$p:whole]}" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }') MB: delta $diff_mb MB more ($(verdict "$diff_mb" "<=" 64))"
+    local base kind
+    for base in 1.1 1.2; do
+        kind=two-$base
+        r=$(ratio "${best[$p:whole]}" "${best[$p:$kind]}")
+        r_log=$(ratio "${best_log[$p:whole]}" "${best_log[$p:$kind]}")
+        diff_mb=$(awk -v a="${hwm[$p:$kind]}" -v b="${hwm[$p:whole]}" 'BEGIN { printf "%.1f", (a - b) * 1024 / 1e6 }')
+        printf "  two-base patch from %s: %8.3f s to the exit, %8.3f s in the log, peak memory %5d MiB;" \
+            "$base" "${best[$p:$kind]}" "${best_log[$p:$kind]}" $((hwm[$p:$kind] / 1024))
+        echo " whole / it $r ($(verdict "$r" ">=" 0.5)), in the log $r_log; $diff_mb MB above whole ($(verdict "$diff_mb" "<=" 64))"
+    done
 }
 for prog in "${programs[@]}"; do report "$prog"; done
 if [ "${#programs[@]}" -gt 1 ]; then
