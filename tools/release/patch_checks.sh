@@ -56,7 +56,8 @@ read_signature() { # exe [ca_file]
   signer=$(sed -n 's|.*/CN=\([^/]*\).*|\1|p' <<<"$subject")
   signer=${signer:-$subject}
   [ -n "$subject" ] && [ "$subject" = "$issuer" ] && self_signed=yes
-  stamped_at=$(sed -n 's/^[ \t]*Timestamp time: *//p' <<<"$out" | head -n 1)
+  # osslsigncode 2.9 says "Timestamp time: …"; 2.5, Debian 12's own, "The signature is timestamped: …".
+  stamped_at=$(sed -n -e 's/^[ \t]*Timestamp time: *//p' -e 's/^The signature is timestamped: *//p' <<<"$out" | head -n 1)
   [ -n "$stamped_at" ] && timestamp=yes
   [ -n "$current" ] && [ "$current" = "$calculated" ] && ! grep -q MISMATCH <<<"$out" || return 0
   signature=signed

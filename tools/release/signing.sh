@@ -43,11 +43,12 @@ sign_file() { # file scratch_folder [stamp]
   args=(sign -pkcs12 "$(realpath -e -- "$VELNARI_SIGN_PFX")" -readpass /dev/stdin -h sha256)
   [ "${3:-}" = stamp ] && [ -n "${VELNARI_SIGN_TIMESTAMP:-}" ] && args+=(-ts "$VELNARI_SIGN_TIMESTAMP")
   rm -f -- "$scratch/signed.exe"
-  if ! signing_password | osslsigncode "${args[@]}" -in "$file" -out "$scratch/signed.exe" >/dev/null 2>"$scratch/sign-errors.txt"; then
-    # osslsigncode's own words, without OpenSSL's error stack, and without its advice to use
-    # -t, the older protocol, which a server that speaks only RFC 3161 does not answer.
+  # Both streams: osslsigncode 2.5 (Debian 12's own) writes its errors to standard output.
+  if ! signing_password | osslsigncode "${args[@]}" -in "$file" -out "$scratch/signed.exe" >"$scratch/sign-errors.txt" 2>&1; then
+    # osslsigncode's own words, without OpenSSL's error stack, its closing "Failed", and its
+    # advice to use -t, the older protocol, which a server that speaks only RFC 3161 does not answer.
     local said
-    said=$(grep -v -e '^ *$' -e '^[0-9A-F]*:error:' -e 'Use the "-t" option' "$scratch/sign-errors.txt" | paste -sd ';' - | sed 's/;/; /g')
+    said=$(grep -v -e '^ *$' -e '^[0-9A-F]*:error:' -e '^Failed$' -e 'Use the "-t" option' "$scratch/sign-errors.txt" | paste -sd ';' - | sed 's/;/; /g')
     if grep -q -e 'timestamp' -e 'HTTP failure' -e 'unauthenticated attributes' "$scratch/sign-errors.txt" && [[ " ${args[*]} " == *" -ts "* ]]; then
       said="the timestamp server VELNARI_SIGN_TIMESTAMP ($VELNARI_SIGN_TIMESTAMP) gave no RFC 3161 timestamp ($(grep -o -m 1 -e 'Connection refused' -e 'Name or service not known' -e 'timed out' "$scratch/sign-errors.txt" || echo "$said"))"
     fi
