@@ -94,7 +94,13 @@ bool isLaterFormat(const std::string& line) {
 struct Reading {
     PatchList& list;
     std::unordered_set<std::wstring> named;  // archives (and format 1's delta files)
-    std::unordered_map<std::wstring, size_t> deltaArchive;  // format 2: each delta file's archive
+    // Format 2: each delta file's archive and the base line that first named it.
+    struct DeltaOwner {
+        size_t archive;
+        uint64_t baseSize;
+        std::string baseSha256;
+    };
+    std::unordered_map<std::wstring, DeltaOwner> deltaOwner;
     std::unordered_set<std::string> archiveLabels;          // the labels of the last archive's bases
     std::unordered_set<std::string> updates;
     bool targetSeen = false;
@@ -150,9 +156,13 @@ struct Reading {
             if (!archive.whole && (base.size != archive.size || base.sha256 != archive.sha256)) return false;
         } else {
             if (archive.whole || !parseDeltaName(fields.at[4], base.deltaName)) return false;
-            // One delta may serve several versions of its archive, never two archives.
-            auto owner = deltaArchive.emplace(fileNameKey(base.deltaName), list.archives.size() - 1);
-            if (owner.first->second != list.archives.size() - 1) return false;
+            // One delta may serve several versions of its archive whose copies are the same
+            // file, never two archives nor two different copies: it rebuilds from one base.
+            auto owner = deltaOwner.emplace(fileNameKey(base.deltaName),
+                                            DeltaOwner{list.archives.size() - 1, base.size, base.sha256});
+            const DeltaOwner& first = owner.first->second;
+            if (first.archive != list.archives.size() - 1 || first.baseSize != base.size || first.baseSha256 != base.sha256)
+                return false;
         }
         if (!archiveLabels.insert(base.label).second) return false;
         if (updates.insert(base.label).second) list.updates.push_back(base.label);

@@ -260,6 +260,7 @@ TEST(PatchList, RefusesEveryBrokenRuleOfTheSecondFormat) {
         {"a delta under an archive shipped whole", head2 + archive2("a.xp3", "whole") + from2("1.1", "a.delta"), 4},
         {"one delta under two archives", head2 + a + from2("1.1", "x.delta") + archive2("b.xp3", "-") +
                                              from2("1.1", "X.DELTA"), 6},
+        {"one delta for two different copies", head2 + a + from2("1.1", "a.delta") + from2("1.2", "a.delta", "1001"), 5},
         {"an archive twice", head2 + archive2("a.xp3", "whole") + archive2("A.XP3", "whole"), 4},
         {"a delta named .xp3", head2 + a + from2("1.1", "a.old.xp3"), 4},
         {"a delta not named .delta", head2 + a + from2("1.1", "a.patch"), 4},
@@ -292,7 +293,8 @@ TEST(PatchList, ReadsOrRefusesHugeListsOfTheSecondFormat) {
         full += archive2("a" + std::to_string(i) + ".xp3", "-");
         ++lines;
         for (int j = 0; j < 9 && lines < listLineLimit; ++j, ++lines)
-            full += from2("0." + std::to_string(j), "d" + std::to_string(i) + ".delta", std::to_string(100 + j));
+            full += from2("0." + std::to_string(j), "d" + std::to_string(i) + "." + std::to_string(j) + ".delta",
+                          std::to_string(100 + j));
     }
     PatchList list = parsePatchList(full);
     EXPECT_EQ(list.badLine, 0);
