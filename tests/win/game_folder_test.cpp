@@ -74,16 +74,6 @@ protected:
         }
         ASSERT_EQ(app.installPhase, 0) << "install did not end";
     }
-    std::vector<std::string> logMessages() {
-        std::ifstream in(toUtf8(logPath), std::ios::binary);
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line.size() > 14 ? line.substr(14) : line);
-        }
-        return lines;
-    }
     bool logged(const std::string& start) {
         for (const std::string& line : logMessages())
             if (line.rfind(start, 0) == 0) return true;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/log.h"
@@ -62,6 +64,17 @@ protected:
         app.payload.files.push_back(f);
         app.payload.totalBytes += size;
         return f;
+    }
+    // The private log's messages, each without its time stamp.
+    std::vector<std::string> logMessages() {
+        std::ifstream in(toUtf8(logPath), std::ios::binary);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line.size() > 14 ? line.substr(14) : line);
+        }
+        return lines;
     }
     double now() {
         LARGE_INTEGER v;

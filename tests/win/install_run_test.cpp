@@ -49,16 +49,6 @@ protected:
         }
         ASSERT_EQ(app.installPhase, 0) << "install did not end";
     }
-    std::vector<std::string> logMessages() {
-        std::ifstream in(std::string(logPath.begin(), logPath.end()), std::ios::binary);
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line.size() > 14 ? line.substr(14) : line);
-        }
-        return lines;
-    }
     bool noTemp() {
         for (const std::wstring& n : listFolder(game))
             if (n.find(L".hgtmp") != std::wstring::npos || n.find(L".hgpatch_probe_") != std::wstring::npos) return false;
