@@ -38,7 +38,7 @@ source "$here/patch_checks.sh"
 program=VelnariPatchSetup.exe
 
 usage() { echo "usage: check_patch.sh [--version A.B.C.D] [--allow-untrusted] [--ca-file FILE] [--from [LABEL=]FOLDER]... PATCH.zip" >&2; exit 2; }
-want_version="" allow_untrusted=0 ca_file="" from_specs=()
+want_version="" allow_untrusted=0 ca_file="" from_args=()
 while [ $# -gt 0 ]; do
   case $1 in
     --version) [ $# -ge 2 ] || usage; want_version=$2; shift ;;
@@ -46,8 +46,8 @@ while [ $# -gt 0 ]; do
     --allow-untrusted) allow_untrusted=1 ;;
     --ca-file) [ $# -ge 2 ] || usage; ca_file=$2; shift ;;
     --ca-file=*) ca_file=${1#--ca-file=} ;;
-    --from) [ $# -ge 2 ] || usage; from_specs+=("$2"); shift ;;
-    --from=*) from_specs+=("${1#--from=}") ;;
+    --from) [ $# -ge 2 ] || usage; from_args+=("$2"); shift ;;
+    --from=*) from_args+=("${1#--from=}") ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -64,16 +64,12 @@ command -v osslsigncode >/dev/null || { echo "check_patch: osslsigncode is missi
 [ -z "$ca_file" ] || [ -r "$ca_file" ] || { echo "check_patch: cannot read the CA file $ca_file" >&2; exit 2; }
 # The bases, as make_patch.sh reads --from: LABEL=FOLDER, or a folder named after its version.
 bases=()
-for spec in ${from_specs[@]+"${from_specs[@]}"}; do
-  label=${spec%%=*}
-  if [ "$label" != "$spec" ] && [[ $label != */* ]]; then
-    path=${spec#*=}
-  else
-    path=$spec label=$(basename -- "$(realpath -ms -- "$spec")")
-  fi
-  why=$(PYTHONPATH=$here /usr/bin/python3 -c 'import sys; from patch_list import label_problem; print(label_problem(sys.argv[1]) or "")' "$label")
-  [ -z "$why" ] || { echo "check_patch: --from $spec: the label \"$label\" $why" >&2; exit 2; }
-  [ -d "$path" ] || { echo "check_patch: --from $spec: $path is not a folder" >&2; exit 2; }
+for given in ${from_args[@]+"${from_args[@]}"}; do
+  split_from "$given"
+  label=$from_label path=$from_path
+  why=$(label_problem "$label")
+  [ -z "$why" ] || { echo "check_patch: --from $given: the label \"$label\" $why" >&2; exit 2; }
+  [ -d "$path" ] || { echo "check_patch: --from $given: $path is not a folder" >&2; exit 2; }
   for ((i = 0; i < ${#bases[@]}; i += 2)); do
     [ "${bases[$i]}" != "$label" ] || { echo "check_patch: --from: the label $label is given twice" >&2; exit 2; }
   done

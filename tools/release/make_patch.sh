@@ -63,7 +63,7 @@ note() { echo "make_patch: $*" >&2; }
 progress() { if [ -t 2 ]; then echo "make_patch: $*" >&2; fi; }
 
 parse_arguments() {
-  unsigned=0 want_version="" from_given=0 from_specs=() to="" to_given=0 added=()
+  unsigned=0 want_version="" from_given=0 from_args=() to="" to_given=0 added=()
   while [ $# -gt 0 ]; do
     case $1 in
       --unsigned) unsigned=1 ;;
@@ -71,8 +71,8 @@ parse_arguments() {
       --add=*) added+=("${1#--add=}") ;;
       --version) [ $# -ge 2 ] || usage; want_version=$2; shift ;;
       --version=*) want_version=${1#--version=} ;;
-      --from) [ $# -ge 2 ] || usage; from_specs+=("$2") from_given=1; shift ;;
-      --from=*) from_specs+=("${1#--from=}") from_given=1 ;;
+      --from) [ $# -ge 2 ] || usage; from_args+=("$2") from_given=1; shift ;;
+      --from=*) from_args+=("${1#--from=}") from_given=1 ;;
       --to) [ $# -ge 2 ] || usage; to=$2 to_given=1; shift ;;
       --to=*) to=${1#--to=} to_given=1 ;;
       --) shift; break ;;
@@ -96,14 +96,8 @@ parse_arguments() {
   check_labels
 }
 
-label_problem() { # text: why it is no version label, or nothing
-  PYTHONPATH=$here /usr/bin/python3 -c 'import sys; from patch_list import label_problem; print(label_problem(sys.argv[1]) or "")' "$1"
-}
-
-# Each --from is LABEL=FOLDER, or a folder whose name is the label. A text whose part before the
-# first "=" holds no "/" is a label and a folder ("./a=b" names the folder a=b).
 check_labels() {
-  local spec label path problem i
+  local given label path problem i
   from_labels=() from_folders=()
   [ "$to_given" = 0 ] || [ -n "$to" ] || die "--to needs the label of the version the patch brings"
   if [ "$to_given" = 1 ]; then
@@ -111,26 +105,23 @@ check_labels() {
     [ -z "$problem" ] || die "--to $to: the label \"$to\" $problem"
   fi
   [ "$from_given" = 0 ] || [ "$to_given" = 1 ] || die "--from needs --to, the label of the version the patch brings (say --to 1.3)"
-  for spec in ${from_specs[@]+"${from_specs[@]}"}; do
-    [ -n "$spec" ] || die "--from needs the folder holding the archives players have now"
-    label=${spec%%=*}
-    if [ "$label" != "$spec" ] && [[ $label != */* ]]; then
-      path=${spec#*=}
-      [ -n "$path" ] || die "--from $spec needs the folder holding the archives players of $label have now"
-      problem=$(label_problem "$label")
-      [ -z "$problem" ] || die "--from $spec: the label \"$label\" $problem"
+  for given in ${from_args[@]+"${from_args[@]}"}; do
+    [ -n "$given" ] || die "--from needs the folder holding the archives players have now"
+    split_from "$given"
+    label=$from_label path=$from_path
+    problem=$(label_problem "$label")
+    if [ "$from_named" = 1 ]; then
+      [ -n "$path" ] || die "--from $given needs the folder holding the archives players of $label have now"
+      [ -z "$problem" ] || die "--from $given: the label \"$label\" $problem"
     else
-      path=$spec
-      label=$(basename -- "$(realpath -ms -- "$spec")")
-      problem=$(label_problem "$label")
-      [ -z "$problem" ] || die "--from $spec: the folder's name \"$label\" is no version label (it $problem); name the version: --from LABEL=$spec"
+      [ -z "$problem" ] || die "--from $given: the folder's name \"$label\" is no version label (it $problem); name the version: --from LABEL=$given"
     fi
     # Labels become part of delta file names, which Windows compares letter case aside:
     # 1.1a and 1.1A would unpack as one file.
     for i in ${from_labels[@]+"${!from_labels[@]}"}; do
       [ "${from_labels[$i],,}" != "${label,,}" ] || die "--from: the label $label is given twice (${from_folders[$i]} and $path), letter case aside"
     done
-    [ "${label,,}" != "${to,,}" ] || die "--from $spec: $label is the version the patch brings (--to $to); a base is an older version"
+    [ "${label,,}" != "${to,,}" ] || die "--from $given: $label is the version the patch brings (--to $to); a base is an older version"
     from_labels+=("$label") from_folders+=("$path")
   done
 }

@@ -31,6 +31,22 @@ canonical_version() { # a.b.c.d: prints it without leading zeros, or fails when 
   echo "${out[*]}"
 }
 
+label_problem() { # text: why it is no version label, or nothing
+  PYTHONPATH=$here /usr/bin/python3 -c 'import sys; from patch_list import label_problem; print(label_problem(sys.argv[1]) or "")' "$1"
+}
+
+# One --from as both scripts read it: LABEL=FOLDER, or a folder whose name is the label. A text
+# whose part before the first "=" holds no "/" is a label and a folder ("./a=b" names the folder
+# a=b). Sets from_label and from_path, and from_named to 1 when the label was given.
+split_from() { # argument
+  from_label=${1%%=*} from_named=0
+  if [ "$from_label" != "$1" ] && [[ $from_label != */* ]]; then
+    from_path=${1#*=} from_named=1
+  else
+    from_path=$1 from_label=$(basename -- "$(realpath -ms -- "$1")")
+  fi
+}
+
 # Sets signature to signed, unsigned or broken, signer to the signing certificate's common name
 # (or its whole subject), trusted to yes when the certificate store (this machine's, or the CA
 # file given) vouches for the chain, self_signed to yes for a certificate that is its own
