@@ -41,6 +41,16 @@ target_link_libraries(velnari_hpatch PUBLIC ${VELNARI_ZLIB})
 # slow down the publisher's diffs.
 if(NOT CMAKE_CROSSCOMPILING)
   set(hdiff_src ${VELNARI_HDIFFPATCH_DIR})
+  # What both tools share: the build tree's tools folder, optimised, large files, zlib.
+  function(hdiffpatch_tool name)
+    set_target_properties(${name} PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS ""
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+    target_include_directories(${name} PRIVATE ${hdiff_src})
+    target_compile_definitions(${name} PRIVATE ${VELNARI_HDIFFPATCH_DEFINES} ${ARGN}
+      _LARGEFILE_SOURCE _FILE_OFFSET_BITS=64 NDEBUG)
+    target_compile_options(${name} PRIVATE -O2)
+    target_link_libraries(${name} PRIVATE ${VELNARI_ZLIB})
+  endfunction()
   add_executable(hdiffz
     ${hdiff_src}/hdiffz.cpp
     ${hdiff_src}/file_for_patch.c
@@ -54,13 +64,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     ${hdiff_src}/libHDiffPatch/HDiff/private_diff/limit_mem_diff/adler_roll.c
     ${hdiff_src}/libHDiffPatch/HDiff/private_diff/libdivsufsort/divsufsort.c
     ${hdiff_src}/libHDiffPatch/HDiff/private_diff/libdivsufsort/divsufsort64.c)
-  set_target_properties(hdiffz PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS ""
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-  target_include_directories(hdiffz PRIVATE ${hdiff_src})
-  target_compile_definitions(hdiffz PRIVATE ${VELNARI_HDIFFPATCH_DEFINES} _IS_USED_MULTITHREAD=0
-    _LARGEFILE_SOURCE _FILE_OFFSET_BITS=64 NDEBUG)
-  target_compile_options(hdiffz PRIVATE -O2)
-  target_link_libraries(hdiffz PRIVATE ${VELNARI_ZLIB})
+  hdiffpatch_tool(hdiffz _IS_USED_MULTITHREAD=0)
 
   # Its patch side as a program, build/tools/hpatchz: check_patch.sh rebuilds each delta from the
   # base folders it is given and compares the result with the patch list, as the installer would.
@@ -68,11 +72,5 @@ if(NOT CMAKE_CROSSCOMPILING)
     ${hdiff_src}/hpatchz.c
     ${hdiff_src}/file_for_patch.c
     ${hdiff_src}/libHDiffPatch/HPatch/patch.c)
-  set_target_properties(hpatchz PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS ""
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-  target_include_directories(hpatchz PRIVATE ${hdiff_src})
-  target_compile_definitions(hpatchz PRIVATE ${VELNARI_HDIFFPATCH_DEFINES} _IS_NEED_SFX=0
-    _LARGEFILE_SOURCE _FILE_OFFSET_BITS=64 NDEBUG)
-  target_compile_options(hpatchz PRIVATE -O2)
-  target_link_libraries(hpatchz PRIVATE ${VELNARI_ZLIB})
+  hdiffpatch_tool(hpatchz _IS_NEED_SFX=0)
 endif()
